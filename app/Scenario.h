@@ -1,0 +1,54 @@
+#pragma once
+// Scenario scripts: one command a line, run headless against the real frame loop.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/App.h"
+
+namespace tl {
+
+struct ScenarioResult {
+  int exit_code = 0;  // 0 every expectation held, 1 one failed, 2 script or usage error
+  std::string message;
+  int expectations = 0;
+  int frames = 0;
+};
+
+class ScenarioRunner {
+ public:
+  explicit ScenarioRunner(App& app) : app_(app) {}
+  ScenarioResult run_file(const std::string& path);
+  ScenarioResult run_text(const std::string& text, const std::string& name = "script");
+
+  // Player controls the shooting layer supplies (aim, fire, zoom, reload ...). Each gets the
+  // command's arguments and returns an error text, empty on success.
+  using Control = std::function<std::string(App&, const std::vector<std::string>&)>;
+  static std::map<std::string, Control>& controls();
+  // Draws the current frame to a PNG; installed by the window layer.
+  static std::function<std::string(App&, const std::string&)>& screenshot_hook();
+
+ private:
+  struct Failure {
+    int code;
+    std::string text;
+  };
+  bool step(const std::vector<std::string>& words, const std::string& line, Failure& f);
+  void advance_frames(int n);
+  bool evaluate(const std::vector<std::string>& expr, bool& holds, std::string& actual, std::string& expected,
+                std::string& err);
+  std::string read_value(const std::vector<std::string>& lhs, bool& ok, std::string& err);
+  std::string dump_json();
+
+  App& app_;
+  int frames_ = 0;
+  int expectations_ = 0;
+  size_t log_mark_ = 0;
+  bool started_ = false;
+};
+
+// Splits a line into words; quoted words keep their spaces (and lose the quotes unless asked).
+std::vector<std::string> split_words(const std::string& line, bool keep_quotes = false);
+
+}  // namespace tl
