@@ -491,6 +491,8 @@ void Engine::keep_across_loads(Object& o) {
     for (auto& ch : x->children_) stack.push_back(ch.get());
   }
   persistent_->roots_.push_back(std::move(owned));
+  from->steps_dirty_ = true;
+  persistent_->steps_dirty_ = true;
 }
 
 // ---------------------------------------------------------------- assets

@@ -34,6 +34,11 @@ void Object::update_active_in_hierarchy(bool parent_active) {
   bool now = parent_active && active_self_;
   if (now == active_in_hierarchy_) return;
   active_in_hierarchy_ = now;
+  for (auto& c : components_)
+    if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+      b->object_active_ = now;
+      b->refresh_runs();
+    }
   if (scene_live()) {
     // Copy: a step may add components.
     std::vector<Component*> comps;
@@ -235,6 +240,11 @@ void Object::translate(Vec3 d, Space space) {
 Component* Object::attach(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->object_ = this;
+  if (auto* b = dynamic_cast<Behaviour*>(raw)) {
+    b->object_active_ = active_in_hierarchy_;
+    b->object_dying_ = destroy_pending_;
+    b->refresh_runs();
+  }
   components_.push_back(std::move(c));
   if (scene_) scene_->on_component_attached(*raw);
   return raw;
@@ -274,6 +284,7 @@ bool Component::is_active_and_enabled() const { return enabled_ && object_ && ob
 void Component::set_enabled(bool e) {
   if (enabled_ == e) return;
   enabled_ = e;
+  refresh_runs();
   if (object_ && object_->scene_live() && object_->active_in_hierarchy()) on_effective_enabled_changed(e);
 }
 
@@ -286,6 +297,11 @@ bool Component::call(std::string_view op, const Value& arg) {
 // ---------------------------------------------------------------- Behaviour
 
 Behaviour::~Behaviour() = default;
+
+void Behaviour::skip_step(uint8_t step) {
+  steps_ = static_cast<uint8_t>(steps_ & ~step);
+  if (object_ptr() && object().scene()) object().scene()->steps_dirty_ = true;
+}
 
 void Behaviour::on_effective_enabled_changed(bool now) {
   if (!created_) {

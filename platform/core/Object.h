@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/ComponentPool.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Sequence.h"
@@ -34,6 +35,7 @@ class Object {
   Ref<Object> ref() { return Ref<Object>(this); }
   const LifeTokenPtr& life_token() const { return token_; }
   bool destroyed() const { return destroy_pending_ || !token_->alive; }
+  bool destroy_pending() const { return destroy_pending_; }
 
   // Activation. Deactivating an object disables the steps of its behaviours and stops
   // their sequences; the children follow their parent.
@@ -175,6 +177,8 @@ class Component {
   Component(const Component& o) : enabled_(o.enabled_) {}
   Component& operator=(const Component&) = delete;
   virtual ~Component();
+  static void* operator new(std::size_t size) { return component_alloc(size); }
+  static void operator delete(void* p, std::size_t size) noexcept { component_free(p, size); }
 
   virtual const TypeInfo& type() const = 0;
   virtual std::unique_ptr<Component> clone_component() const = 0;
@@ -212,9 +216,24 @@ class Component {
   friend class Object;
   friend class Scene;
   friend class Engine;
+  friend class Behaviour;
   Object* object_ = nullptr;
-  bool enabled_ = true;
   LifeTokenPtr token_ = std::make_shared<LifeToken>();
+  bool enabled_ = true;
+  // Behaviour state, kept here to pack it beside the enabled flag: the frame loop reads
+  // one cache line per behaviour.
+  bool created_ = false;
+  bool started_ = false;
+  bool enable_sent_ = false;
+  // A class that does not override a step is dropped from that step's list the first
+  // time the empty default runs.
+  uint8_t steps_ = 7;
+  // Mirrors of the object's state.
+  bool object_active_ = false;
+  bool object_dying_ = false;
+  // All of the above at once, for the per-step loops.
+  bool runs_ = false;
+  void refresh_runs() { runs_ = started_ && enabled_ && object_active_ && !object_dying_; }
 };
 
 class Behaviour : public Component {
@@ -235,11 +254,11 @@ class Behaviour : public Component {
   /// Called once before the behaviour's first per-frame step; every object of the scene exists.
   virtual void on_first_frame() {}
   /// Called every frame while enabled on an active object.
-  virtual void on_frame() {}
+  virtual void on_frame() { skip_step(kFrameStep); }
   /// Called every physics step, with the time's delta set to the step length.
-  virtual void on_physics_step() {}
+  virtual void on_physics_step() { skip_step(kPhysicsStep); }
   /// Called every frame after all per-frame steps and sequences.
-  virtual void on_late_frame() {}
+  virtual void on_late_frame() { skip_step(kLateStep); }
   /// Called when the object is destroyed, if on_created ran.
   virtual void on_destroyed() {}
   /// Called when another collider enters a trigger on this object (or this object's collider enters one).
@@ -262,6 +281,11 @@ class Behaviour : public Component {
   bool created() const { return created_; }
   bool started() const { return started_; }
 
+  static constexpr uint8_t kFrameStep = 1, kPhysicsStep = 2, kLateStep = 4;
+  bool wants_step(uint8_t step) const { return (steps_ & step) != 0; }
+  // Whether the frame loop steps this behaviour now; reads only the behaviour itself.
+  bool runs() const { return runs_; }
+
  protected:
   void on_effective_enabled_changed(bool now) override;
 
@@ -269,10 +293,7 @@ class Behaviour : public Component {
   friend class Scene;
   friend class Engine;
   friend class Object;
-  bool created_ = false;
-  bool started_ = false;
-  bool enable_sent_ = false;
-  int dispatch_index_ = -1;
+  void skip_step(uint8_t step);
 };
 
 }  // namespace tl

@@ -46,8 +46,8 @@ Object* Scene::find_template(std::string_view name) const {
 }
 
 void Scene::register_behaviour(Behaviour& b) {
-  b.dispatch_index_ = static_cast<int>(behaviours_.size());
   behaviours_.push_back(&b);
+  steps_dirty_ = true;
   if (b.type().execution_order != 0) behaviours_dirty_ = true;
 }
 
@@ -105,6 +105,7 @@ Object& Scene::clone_tree(const Object& src, Object* parent, CloneContext& ctx) 
   o.active_self_ = src.active_self_;
   o.active_in_hierarchy_ = (parent ? parent->active_in_hierarchy_ : true) && o.active_self_;
   ctx.objects[&src] = &o;
+  // Components are attached after the flags are right, so their mirrors start right.
   for (auto& c : src.components_) {
     auto copy = c->clone_component();
     ctx.components[c.get()] = copy.get();
@@ -151,9 +152,19 @@ void Scene::destroy(Object& o, float delay) {
   mark_destroy(o);
 }
 
+void Scene::mark_dying(Object& o) {
+  for (auto& c : o.components())
+    if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+      b->object_dying_ = true;
+      b->refresh_runs();
+    }
+  for (auto& ch : o.children()) mark_dying(*ch);
+}
+
 void Scene::mark_destroy(Object& o) {
   if (o.destroy_pending_) return;
   o.destroy_pending_ = true;
+  mark_dying(o);
   destroy_queue_.push_back(&o);
 }
 
@@ -238,6 +249,8 @@ void Scene::flush_destroyed() {
     behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), dead), behaviours_.end());
     pending_start_.erase(std::remove_if(pending_start_.begin(), pending_start_.end(), dead), pending_start_.end());
     pending_awake_.erase(std::remove_if(pending_awake_.begin(), pending_awake_.end(), dead), pending_awake_.end());
+    // The step lists may hold them too: rebuild now, before anything iterates them.
+    rebuild_step_lists();
   }
   for (Component* c : comps) {
     Object* o = c->object_ptr();
@@ -255,6 +268,9 @@ void Scene::destroy_everything() {
   for (auto& r : roots_) collect_behaviours(*r, gone);
   for (auto& r : templates_) collect_behaviours(*r, gone);
   behaviours_.clear();
+  frame_list_.clear();
+  physics_list_.clear();
+  late_list_.clear();
   pending_start_.clear();
   pending_awake_.clear();
   destroy_queue_.clear();
@@ -272,37 +288,50 @@ void Scene::run_first_frame_steps() {
       return a->type().execution_order < b->type().execution_order;
     });
     behaviours_dirty_ = false;
+    steps_dirty_ = true;
   }
+  if (steps_dirty_) rebuild_step_lists();
   for (size_t i = 0; i < pending_start_.size(); ++i) {
     Behaviour* b = pending_start_[i];
     if (!b->alive() || b->started_ || !b->enabled_ || !b->object().active_in_hierarchy()) continue;
     b->started_ = true;
+    b->refresh_runs();
     b->on_first_frame();
   }
   pending_start_.clear();
 }
 
 namespace {
-inline bool runs(const Behaviour* b) {
-  return b->started() && b->enabled() && b->object().active_in_hierarchy() && !b->object().destroyed();
-}
+inline bool runs(const Behaviour* b) { return b->runs(); }
 }  // namespace
+
+void Scene::rebuild_step_lists() {
+  frame_list_.clear();
+  physics_list_.clear();
+  late_list_.clear();
+  for (Behaviour* b : behaviours_) {
+    if (b->wants_step(Behaviour::kFrameStep)) frame_list_.push_back(b);
+    if (b->wants_step(Behaviour::kPhysicsStep)) physics_list_.push_back(b);
+    if (b->wants_step(Behaviour::kLateStep)) late_list_.push_back(b);
+  }
+  steps_dirty_ = false;
+}
 
 void Scene::run_physics_steps() {
   float dt = engine_.time().fixed_delta_time;
   for (auto& s : systems_) s->before_physics_step(dt);
-  const size_t n = behaviours_.size();
+  const size_t n = physics_list_.size();
   for (size_t i = 0; i < n; ++i) {
-    Behaviour* b = behaviours_[i];
+    Behaviour* b = physics_list_[i];
     if (runs(b)) b->on_physics_step();
   }
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->physics_step(dt);
 }
 
 void Scene::run_frame_steps() {
-  const size_t n = behaviours_.size();
+  const size_t n = frame_list_.size();
   for (size_t i = 0; i < n; ++i) {
-    Behaviour* b = behaviours_[i];
+    Behaviour* b = frame_list_[i];
     if (runs(b)) b->on_frame();
   }
   float dt = engine_.time().delta_time;
@@ -310,9 +339,9 @@ void Scene::run_frame_steps() {
 }
 
 void Scene::run_late_steps() {
-  const size_t n = behaviours_.size();
+  const size_t n = late_list_.size();
   for (size_t i = 0; i < n; ++i) {
-    Behaviour* b = behaviours_[i];
+    Behaviour* b = late_list_[i];
     if (runs(b)) b->on_late_frame();
   }
   float dt = engine_.time().delta_time;

@@ -122,6 +122,7 @@ class Scene {
   void awaken(Behaviour& b);
   void register_behaviour(Behaviour& b);
   void mark_destroy(Object& o);
+  static void mark_dying(Object& o);
   void run_destroy_steps(Object& o);
   Object& clone_tree(const Object& src, Object* parent, CloneContext& ctx);
   std::unique_ptr<Object> take_root(Object& o);
@@ -134,8 +135,12 @@ class Scene {
   std::vector<Behaviour*> pending_awake_;
   std::vector<std::unique_ptr<Object>> roots_;
   std::vector<std::unique_ptr<Object>> templates_;
-  std::vector<Behaviour*> behaviours_;  // dispatch list in creation order
+  std::vector<Behaviour*> behaviours_;  // every behaviour in creation order
   bool behaviours_dirty_ = false;
+  // Per-step lists, rebuilt at the start of a frame when something changed.
+  std::vector<Behaviour*> frame_list_, physics_list_, late_list_;
+  bool steps_dirty_ = true;
+  void rebuild_step_lists();
   std::vector<Behaviour*> pending_start_;
   std::vector<Object*> destroy_queue_;
   std::vector<Component*> component_destroy_queue_;
