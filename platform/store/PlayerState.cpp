@@ -1,0 +1,62 @@
+#include "platform/store/PlayerState.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+namespace tl::player_state {
+
+std::string_view gun_key(int index) {
+  if (index < 1 || index >= kRifleCount) return {};
+  return kGunKeys[index];
+}
+
+bool gun_owned(const Store& store, int index) {
+  if (index == 0) return true;
+  const std::string_view key = gun_key(index);
+  return !key.empty() && store.get_int(key) == 1;
+}
+
+HeaderInfo level_header(Store& store) {
+  HeaderInfo h;
+  h.unlocked = store.get_int(kUnlocked);
+  if (h.unlocked == 0) store.set_int(kUnlocked, 0);
+  h.level_index = std::clamp(h.unlocked, 0, kLevelCount - 1);
+  h.number_text = std::to_string(h.level_index + 1);
+  h.progress_text = h.number_text + "/" + std::to_string(kLevelCount);
+  return h;
+}
+
+std::string name_label(const Store& store, std::string current) {
+  if (store.get_int(kMyName) == 1) current = store.get_text(kAvatarName);
+  if (store.get_int(kGuest) == 1) current = "GUEST";
+  return current;
+}
+
+int face_index(const Store& store, int picture_count) {
+  if (picture_count <= 0) return -1;
+  return std::clamp(store.get_int(kFace), 0, picture_count - 1);
+}
+
+void complete_level(Store& store, int level_index) {
+  if (level_index < 0 || level_index >= kLevelCount) return;
+  const int unlocked = store.get_int(kUnlocked);
+  if (level_index >= unlocked) store.set_int(kUnlocked, unlocked + 1);
+}
+
+int add_coins(Store& store, int amount) {
+  const int balance = store.get_int(kCoins);
+  if (amount < 0) return balance;
+  const auto sum = std::min<std::int64_t>(std::int64_t{balance} + amount, INT_MAX);
+  store.set_int(kCoins, static_cast<int>(sum));
+  return static_cast<int>(sum);
+}
+
+bool spend_coins(Store& store, int price) {
+  const int balance = store.get_int(kCoins);
+  if (price < 0 || balance < price) return false;
+  store.set_int(kCoins, balance - price);
+  return true;
+}
+
+}  // namespace tl::player_state

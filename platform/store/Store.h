@@ -1,0 +1,118 @@
+#pragma once
+// The player's persistent key/value store: integers and texts under string keys.
+//
+// Reads come from an in-memory copy loaded at open, so they cost a hash lookup.
+// Every write goes straight to SQLite as its own committed transaction (WAL,
+// synchronous=NORMAL): once a write has returned it survives the process being
+// killed; only a power cut or OS crash may roll back the last few writes.
+//
+// Automatic WAL checkpoints are off because they stall a frame for 10+ ms;
+// call checkpoint_passive() at quiet moments (scene loads). Closing checkpoints
+// too, and a safety checkpoint runs should the WAL ever pass about 40 MB.
+//
+// Two running instances may share a data folder: SQLite's locks (with a busy
+// timeout) keep the file valid, and each write lands. Each instance keeps its own
+// in-memory copy, so it does not see the other's writes until it reopens; the
+// last writer of a key wins.
+//
+// Main thread only: the class does no locking of its own.
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tl {
+
+class Store {
+ public:
+  enum class Type { Int = 0, Text = 1 };
+
+  struct Entry {
+    std::string key;
+    Type type = Type::Int;
+    int int_value = 0;
+    std::string text_value;
+  };
+
+  static constexpr const char* kFileName = "player.db";
+
+  // Opens (or creates) <data_dir>/player.db. Never fails. A damaged file is moved
+  // aside to player.db.corrupt-YYYYMMDD-HHMMSS (with its -wal/-shm) and whatever
+  // rows were still readable are carried over into the fresh file. When the folder
+  // or file cannot be written the store lives in memory for this run, loaded with
+  // what the file holds. `message`, when given, gets one line for the player when
+  // something went wrong, and is cleared otherwise.
+  static std::unique_ptr<Store> open(const std::filesystem::path& data_dir, std::string* message = nullptr);
+  static std::unique_ptr<Store> in_memory();
+
+  // $XDG_DATA_HOME/timberline, else $HOME/.local/share/timberline, else ./timberline-data.
+  static std::filesystem::path default_data_dir();
+
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  // A key stored with the other type reads as the default.
+  int get_int(std::string_view key, int def = 0) const;
+  std::string get_text(std::string_view key, std::string_view def = "") const;
+  bool has_key(std::string_view key) const;
+
+  void set_int(std::string_view key, int value);
+  void set_text(std::string_view key, std::string_view value);
+  void delete_key(std::string_view key);
+  void delete_all();
+
+  // Every entry, sorted by key.
+  std::vector<Entry> entries() const;
+
+  void checkpoint_passive();
+
+  // False for a store that only lives in memory.
+  bool persistent() const { return db_ != nullptr; }
+  // The database file; empty for an in-memory store.
+  const std::filesystem::path& file() const { return file_; }
+  // Values whose last write has not reached the file yet (the disk was full, say).
+  // They are retried with every later write, at checkpoints and at close.
+  std::size_t pending_writes() const { return pending_.size() + (pending_clear_ ? 1 : 0); }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
+  using Value = std::variant<int, std::string>;
+  using Map = std::unordered_map<std::string, Value, Hash, std::equal_to<>>;
+
+  Store() = default;
+
+  static std::unique_ptr<Store> attach(sqlite3* db, std::filesystem::path file, Map mirror, std::string* error);
+  bool has_pending() const { return pending_clear_ || !pending_.empty(); }
+  // Writes the in-memory state of `key` (its value, or its absence) to the file.
+  int persist(std::string_view key);
+  int write_key(std::string_view key);
+  int flush_pending();
+  void after_write(int rc, std::optional<std::string_view> key, const char* what = "held values");
+  void close();
+
+  Map mirror_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* erase_ = nullptr;
+  sqlite3_stmt* erase_all_ = nullptr;
+  std::filesystem::path file_;
+  std::set<std::string, std::less<>> pending_;
+  bool pending_clear_ = false;
+  bool failing_ = false;
+};
+
+}  // namespace tl
