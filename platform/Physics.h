@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/Scene.h"
+#include "platform/physics/PhysicsWorld.h"
 
 namespace tl {
 
@@ -16,7 +17,6 @@ struct MeshData;
 
 // Every layer but "Ignore Raycast" (2).
 constexpr uint32_t kDefaultRaycastLayers = ~(1u << 2);
-constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
 
 enum class ColliderShape { Box, Sphere, Capsule, Mesh, Heightfield };
 
@@ -53,8 +53,6 @@ Collider& add_sphere_collider(Object& o, float radius, Vec3 center = {}, bool tr
 Collider& add_capsule_collider(Object& o, float radius, float height, Vec3 center = {}, bool trigger = false);
 Collider& add_mesh_collider(Object& o, std::shared_ptr<const MeshData> mesh);
 
-enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
-
 class Rigidbody : public Behaviour {
   TL_COMPONENT(Rigidbody, Behaviour)
  public:
@@ -89,17 +87,11 @@ class Rigidbody : public Behaviour {
   Vec3 pending_velocity, pending_angular;
 };
 
-struct CollisionFlags {
-  bool none = true, sides = false, above = false, below = false;
-};
-
-class CharacterController : public Behaviour {
-  TL_COMPONENT(CharacterController, Behaviour)
+// A capsule moved by sweeps; to triggers and rays it is a collider like any other.
+class CharacterController : public Collider {
+  TL_COMPONENT(CharacterController, Collider)
  public:
   CharacterController();
-  float radius = 0.4f;
-  float height = 1.8f;
-  Vec3 center{0, 0.9f, 0};
   float step_offset = 0.3f;
   float slope_limit = 45;
 
@@ -111,7 +103,6 @@ class CharacterController : public Behaviour {
   void on_enabled() override;
   void on_disabled() override;
   void on_destroyed() override;
-  uint64_t world_id = 0;
 
  private:
   friend class PhysicsSystem;

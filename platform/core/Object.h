@@ -288,6 +288,8 @@ class Behaviour : public Component {
 
  protected:
   void on_effective_enabled_changed(bool now) override;
+  // For engine components that only use the lifecycle: no per-step calls at all.
+  void steps_none() { steps_ = 0; }
 
  private:
   friend class Scene;

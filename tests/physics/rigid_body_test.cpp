@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "tests/physics/physics_helpers.h"
+
+namespace tl {
+namespace {
+
+using test::add;
+
+TEST(RigidBodyTest, FastContinuousBodyStrikesAThinBoxInsteadOfPassingThrough) {
+  PhysicsWorld w;
+  w.set_gravity({0, 0, 0});
+  add(w, test::box({0, 0, 30}, {1, 1, 0.025f}));  // 5 cm thick
+  BodyDesc d = test::body_at({0, 0, 0});
+  d.continuous = true;
+  d.mass = 0.01f;
+  BodyId bullet = add(w, d);
+  add(w, test::attached(test::sphere({0, 0, 0}, 0.01f), bullet));
+  ASSERT_TRUE(w.set_velocity(bullet, {0, 0, 790}));
+
+  test::steps(w, 10);  // 15.8 m a step: the box lies inside the second
+  Vec3 p = w.body_pose(bullet)->position;
+  EXPECT_LT(p.z, 30 - 0.025f + 0.01f);
+  EXPECT_GT(p.z, 29);
+  EXPECT_LT(w.velocity(bullet).z, 1);
+}
+
+struct StepCase {
+  float dt;
+};
+
+class ExactStepTest : public ::testing::TestWithParam<StepCase> {};
+
+// Slow motion shrinks the step down to nanoseconds; each call must still be one step of dt.
+TEST_P(ExactStepTest, OneCallIsOneStepOfExactlyDt) {
+  float dt = GetParam().dt;
+  PhysicsWorld w;
+  BodyId drifting = add(w, test::body_at({0, 0, 0}));
+  add(w, test::attached(test::sphere({0, 0, 0}, 0.1f), drifting));
+  ASSERT_TRUE(w.set_velocity(drifting, {0, 0, 10}));
+
+  ASSERT_TRUE(w.step(dt));
+  EXPECT_NEAR(w.velocity(drifting).y, -9.81f * dt, 9.81f * dt * 1e-3f);
+  // Symplectic Euler: the position moves by the velocity after gravity.
+  Vec3 p = w.body_pose(drifting)->position;
+  EXPECT_NEAR(p.z, 10 * dt, 10 * dt * 1e-3f);
+  EXPECT_NEAR(p.y, -9.81f * dt * dt, 9.81f * dt * dt * 1e-2f + 1e-12f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, ExactStepTest,
+                         ::testing::Values(StepCase{0.02f}, StepCase{0.02f * 0.00125f}, StepCase{0.02f * 1e-7f},
+                                           StepCase{0.5f}));
+
+TEST(RigidBodyTest, StepRefusesBadLengths) {
+  PhysicsWorld w;
+  BodyId b = add(w, test::body_at({0, 0, 0}));
+  for (float dt : {0.0f, -0.02f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    EXPECT_FALSE(w.step(dt)) << dt;
+  EXPECT_EQ(w.body_pose(b)->position, (Vec3{0, 0, 0}));
+  EXPECT_EQ(w.velocity(b), (Vec3{0, 0, 0}));
+}
+
+struct ForceCase {
+  ForceMode mode;
+  float expected_dv;  // for 10 along Z on a 2 kg body over a 0.02 s step
+};
+
+class ForceModeTest : public ::testing::TestWithParam<ForceCase> {};
+
+TEST_P(ForceModeTest, VelocityChangeAfterOneStep) {
+  PhysicsWorld w;
+  BodyDesc d = test::body_at({0, 0, 0}, 2);
+  d.use_gravity = false;
+  BodyId b = add(w, d);
+  add(w, test::attached(test::sphere({0, 0, 0}, 0.5f), b));
+  ASSERT_TRUE(w.add_force(b, {0, 0, 10}, GetParam().mode));
+  w.step(0.02f);
+  EXPECT_NEAR(w.velocity(b).z, GetParam().expected_dv, 1e-4f);
+  // Forces last one step only.
+  w.step(0.02f);
+  EXPECT_NEAR(w.velocity(b).z, GetParam().expected_dv, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ForceModeTest,
+                         ::testing::Values(ForceCase{ForceMode::force, 10.0f / 2 * 0.02f},
+                                           ForceCase{ForceMode::acceleration, 10.0f * 0.02f},
+                                           ForceCase{ForceMode::impulse, 10.0f / 2},
+                                           ForceCase{ForceMode::velocity_change, 10.0f}));
+
+TEST(RigidBodyTest, TorqueModesThatIgnoreInertia) {
+  PhysicsWorld w;
+  BodyDesc d = test::body_at({0, 0, 0}, 5);
+  d.use_gravity = false;
+  d.angular_drag = 0;
+  d.pose.rotation = Quat::euler(30, 40, 0);  // the inertia is undone in the body's own axes
+  BodyId b = add(w, d);
+  add(w, test::attached(test::box({0, 0, 0}, {0.2f, 0.5f, 1.0f}, 0, d.pose.rotation), b));
+
+  ASSERT_TRUE(w.add_torque(b, {0, 3, 0}, ForceMode::acceleration));
+  w.step(0.02f);
+  Vec3 spin = w.angular_velocity(b);
+  EXPECT_NEAR(spin.y, 3 * 0.02f, 1e-2f * 3 * 0.02f);
+  EXPECT_NEAR(spin.x, 0, 1e-2f * 3 * 0.02f);
+  EXPECT_NEAR(spin.z, 0, 1e-2f * 3 * 0.02f);
+
+  ASSERT_TRUE(w.add_torque(b, {1, 0, 0}, ForceMode::velocity_change));  // at once
+  spin = w.angular_velocity(b);
+  EXPECT_NEAR(spin.x, 1, 1e-3f);
+  EXPECT_NEAR(spin.y, 3 * 0.02f, 1e-2f * 3 * 0.02f);
+}
+
+TEST(RigidBodyTest, FrozenRotationIgnoresTorqueAndSpin) {
+  PhysicsWorld w;
+  BodyDesc d = test::body_at({0, 0, 0});
+  d.freeze_rotation = true;
+  d.use_gravity = false;
+  BodyId b = add(w, d);
+  add(w, test::attached(test::box({0, 0, 0}, {0.5f, 0.5f, 0.5f}), b));
+  for (ForceMode m : {ForceMode::force, ForceMode::impulse, ForceMode::velocity_change, ForceMode::acceleration})
+    w.add_torque(b, {1, 2, 3}, m);
+  w.set_angular_velocity(b, {4, 5, 6});
+  w.step(0.02f);
+  EXPECT_EQ(w.angular_velocity(b), (Vec3{0, 0, 0}));
+  EXPECT_NEAR(Quat::angle(w.body_pose(b)->rotation, Quat{}), 0, 1e-4f);
+}
+
+TEST(RigidBodyTest, DragSlowsByOnePlusDragTimesDt) {
+  PhysicsWorld w;
+  BodyDesc d = test::body_at({0, 0, 0});
+  d.use_gravity = false;
+  d.drag = 5;  // beyond the 0..1 that Bullet's damping accepts
+  BodyId b = add(w, d);
+  add(w, test::attached(test::sphere({0, 0, 0}, 0.5f), b));
+  w.set_velocity(b, {0, 0, 10});
+  w.step(0.02f);
+  EXPECT_NEAR(w.velocity(b).z, 10 / (1 + 5 * 0.02f), 1e-4f);
+}
+
+TEST(RigidBodyTest, BodyWithoutGravityFloats) {
+  PhysicsWorld w;
+  BodyDesc d = test::body_at({0, 5, 0});
+  d.use_gravity = false;
+  BodyId floating = add(w, d);
+  BodyId falling = add(w, test::body_at({3, 5, 0}));
+  test::steps(w, 50);
+  EXPECT_NEAR(w.body_pose(floating)->position.y, 5, 1e-5f);
+  EXPECT_LT(w.body_pose(falling)->position.y, 0);
+}
+
+TEST(RigidBodyTest, KinematicBodyGetsTheVelocityOfItsMoves) {
+  PhysicsWorld w;
+  BodyId k = add(w, test::body_at({0, 0, 0}, 1, true));
+  add(w, test::attached(test::box({0, 0, 0}, {0.5f, 0.5f, 0.5f}), k));
+  EXPECT_TRUE(w.is_kinematic(k));
+  EXPECT_FALSE(w.set_velocity(k, {1, 0, 0}));
+  EXPECT_FALSE(w.add_force(k, {1, 0, 0}));
+  w.set_body_pose(k, {{0.1f, 0, 0}, {}});
+  w.step(0.02f);
+  EXPECT_NEAR(w.velocity(k).x, 5, 1e-3f);
+  EXPECT_NEAR(w.body_pose(k)->position.x, 0.1f, 1e-6f);
+  test::steps(w, 10);
+  EXPECT_NEAR(w.body_pose(k)->position.x, 0.1f, 1e-6f);  // gravity does not move it
+}
+
+// Terrain for bodies to land on: a heightfield with its corner at (-20, 2, -20).
+class LandingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ColliderDesc d;
+    d.shape = ShapeType::heightfield;
+    d.columns = d.rows = 21;
+    d.cell_size_x = d.cell_size_z = 2;
+    d.heights.assign(21 * 21, 1.0f);
+    d.heights[0] = 6;  // a far corner, so the bounds are not centred on the flat ground
+    d.pose.position = {-20, 2, -20};
+    add(w, std::move(d));
+  }
+  PhysicsWorld w;
+};
+
+TEST_F(LandingTest, BodyComesToRestOnTheTerrainAndSleeps) {
+  BodyId b = add(w, test::body_at({0, 10, 0}));
+  add(w, test::attached(test::box({0, 10, 0}, {0.3f, 0.2f, 0.3f}), b));
+  test::steps(w, 300);
+  EXPECT_NEAR(w.body_pose(b)->position.y, 3.2f, 0.02f);
+  EXPECT_TRUE(w.is_sleeping(b));
+}
+
+TEST_F(LandingTest, NewGravityReachesSleepingBodies) {
+  BodyId b = add(w, test::body_at({0, 10, 0}));
+  add(w, test::attached(test::box({0, 10, 0}, {0.3f, 0.2f, 0.3f}), b));
+  test::steps(w, 300);
+  ASSERT_TRUE(w.is_sleeping(b));
+  w.set_gravity({0, 9.81f, 0});
+  EXPECT_EQ(w.gravity(), (Vec3{0, 9.81f, 0}));
+  test::steps(w, 50);
+  EXPECT_GT(w.body_pose(b)->position.y, 5);
+}
+
+TEST_F(LandingTest, RemovingTheGroundUnderASleepingBodyLetsItFall) {
+  ColliderId plank = add(w, test::box({0, 5, 0}, {1, 0.1f, 1}));
+  BodyId b = add(w, test::body_at({0, 6, 0}));
+  add(w, test::attached(test::box({0, 6, 0}, {0.2f, 0.2f, 0.2f}), b));
+  test::steps(w, 300);
+  ASSERT_TRUE(w.is_sleeping(b));
+  EXPECT_NEAR(w.body_pose(b)->position.y, 5.3f, 0.02f);
+  ASSERT_TRUE(w.set_enabled(plank, false));
+  test::steps(w, 100);
+  EXPECT_NEAR(w.body_pose(b)->position.y, 3.2f, 0.02f);
+}
+
+struct BadCollider {
+  const char* name;
+  ColliderDesc desc;
+  const char* says;
+};
+
+TEST(BadInputTest, RefusedCollidersLeaveTheWorldAsItWas) {
+  PhysicsWorld w;
+  BodyId owner = add(w, test::body_at({0, 0, 0}));
+  ColliderDesc mesh;
+  mesh.shape = ShapeType::mesh;
+  mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+  mesh.indices = {0, 1, 2};
+  ColliderDesc field;
+  field.shape = ShapeType::heightfield;
+  field.columns = field.rows = 3;
+  field.heights.assign(9, 0.0f);
+  float nan = std::numeric_limits<float>::quiet_NaN();
+
+  auto with = [](ColliderDesc d, auto change) {
+    change(d);
+    return d;
+  };
+  BadCollider cases[] = {
+      {"layer 32", with(test::box({}, {1, 1, 1}), [](ColliderDesc& d) { d.layer = 32; }), "layer"},
+      {"negative layer", with(test::box({}, {1, 1, 1}), [](ColliderDesc& d) { d.layer = -1; }), "layer"},
+      {"flat box", test::box({}, {1, 0, 1}), "half extents"},
+      {"negative radius", test::sphere({}, -1), "radius"},
+      {"nan position", test::box({nan, 0, 0}, {1, 1, 1}), "finite"},
+      {"zero rotation", test::box({}, {1, 1, 1}, 0, Quat{0, 0, 0, 0}), "rotation"},
+      {"unknown body", test::attached(test::box({}, {1, 1, 1}), BodyId(999)), "unknown body"},
+      {"index past vertices", with(mesh, [](ColliderDesc& d) { d.indices = {0, 1, 3}; }), "index 3"},
+      {"partial triangle", with(mesh, [](ColliderDesc& d) { d.indices = {0, 1}; }), "three indices"},
+      {"mesh on a body", test::attached(mesh, owner), "mesh"},
+      {"heights missing", with(field, [](ColliderDesc& d) { d.heights.pop_back(); }), "8 heights for 3 x 3"},
+      {"nan height", with(field, [&](ColliderDesc& d) { d.heights[4] = nan; }), "finite"},
+      {"zero cell", with(field, [](ColliderDesc& d) { d.cell_size_x = 0; }), "cell"},
+      {"heightfield trigger", with(field, [](ColliderDesc& d) { d.is_trigger = true; }), "trigger"},
+  };
+  for (const BadCollider& c : cases) {
+    std::string error;
+    EXPECT_EQ(w.add_collider(c.desc, &error), ColliderId::none) << c.name;
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
+  }
+  EXPECT_FALSE(w.ray_cast({0, 10, 0.3f}, {0, -1, 0}, 100));
+}
+
+TEST(BadInputTest, RefusedBodiesAndCharacters) {
+  PhysicsWorld w;
+  std::string error;
+  EXPECT_EQ(w.add_body(test::body_at({0, 0, 0}, 0), &error), BodyId::none);
+  EXPECT_NE(error.find("mass"), std::string::npos) << error;
+  BodyDesc d = test::body_at({0, 0, 0});
+  d.drag = -1;
+  EXPECT_EQ(w.add_body(d, &error), BodyId::none);
+  EXPECT_NE(error.find("drag"), std::string::npos) << error;
+
+  CharacterDesc c;
+  c.radius = 0;
+  EXPECT_EQ(w.add_character(c, &error), ControllerId::none);
+  EXPECT_NE(error.find("radius"), std::string::npos) << error;
+  c = {};
+  c.slope_limit = 120;
+  EXPECT_EQ(w.add_character(c, &error), ControllerId::none);
+  EXPECT_NE(error.find("slope"), std::string::npos) << error;
+
+  EXPECT_FALSE(w.set_velocity(BodyId(42), {1, 0, 0}));
+  EXPECT_FALSE(w.body_pose(BodyId(42)));
+  EXPECT_FALSE(w.set_pose(ColliderId(42), {}));
+  EXPECT_FALSE(w.move(ControllerId(42), {1, 0, 0}, 0.02f).any());
+}
+
+}  // namespace
+}  // namespace tl
