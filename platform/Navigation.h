@@ -1,8 +1,12 @@
 #pragma once
 // Path-finding agents on the scene's navmesh, baked from its static colliders.
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/Scene.h"
+#include "platform/nav/NavMesh.h"
+#include "platform/nav/NavTypes.h"
 
 namespace tl {
 
@@ -46,9 +50,23 @@ class NavMeshAgent : public Behaviour {
   bool has_destination_ = false;
 };
 
-// Bakes the scene's navmesh from every static collider on the given layers; runs again
-// when asked (an environment piece arrived). Result is cached by the geometry's hash.
+// Static geometry gathered from a scene's colliders (terrain, meshes, boxes).
+struct NavSceneGeometry {
+  std::vector<Vec3> vertices;
+  std::vector<uint32_t> indices;
+  std::vector<NavBox> boxes;
+};
+NavSceneGeometry collect_nav_geometry(Scene& s, uint32_t layer_mask = 0xFFFFFFFFu);
+
+// Bakes once per distinct input for the whole run; safe to call from a worker thread.
+std::shared_ptr<const NavMesh> bake_navmesh_cached(const NavGeometry& g, std::string* error = nullptr);
+std::shared_ptr<const NavMesh> bake_navmesh_cached(const NavSceneGeometry& g, std::string* error = nullptr);
+
+// Bakes the scene's navmesh from every static, enabled, non-trigger collider on the given
+// layers (run it again when an environment piece has arrived).
 void bake_navmesh(Scene& s, uint32_t layer_mask = 0xFFFFFFFFu);
+// Hands the scene a mesh baked elsewhere (a worker thread); agents are placed again.
+void set_scene_navmesh(Scene& s, std::shared_ptr<const NavMesh> mesh);
 bool navmesh_ready(Scene& s);
 // Nearest point on the navmesh within max_distance of p.
 bool sample_navmesh_position(Scene& s, Vec3 p, float max_distance, Vec3& out);
