@@ -389,7 +389,9 @@ bool ScenarioRunner::step(const std::vector<std::string>& w, const std::string& 
       }
       advance_frames(1);
     }
-    return fail("waited " + value_to_text(static_cast<float>(timeout)) + " s for " + join(expr, 0, expr.size()) +
+    char secs[32];
+    std::snprintf(secs, sizeof secs, "%g", timeout);
+    return fail(std::string("waited ") + secs + " s for " + join(expr, 0, expr.size()) +
                 ": expected " + expected + ", actual " + (err.empty() ? actual : err));
   }
   if (cmd == "expect") {
@@ -401,7 +403,13 @@ bool ScenarioRunner::step(const std::vector<std::string>& w, const std::string& 
       return fail(join(expr, 0, expr.size()) + ": " + err);
     }
     ++expectations_;
-    if (!holds) return fail(join(expr, 0, expr.size()) + ": expected " + expected + ", actual \"" + actual + "\"");
+    if (!holds) {
+      size_t op_at = 0;
+      while (op_at < expr.size() && std::find(kComparators.begin(), kComparators.end(), expr[op_at]) == kComparators.end())
+        ++op_at;
+      std::string what = expr.size() >= 2 && expr[0] == "log" ? std::string("log") : join(expr, 0, op_at);
+      return fail(what + ": expected " + expected + ", actual \"" + actual + "\"");
+    }
     return true;
   }
   if (cmd == "press") {

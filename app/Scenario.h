@@ -16,9 +16,11 @@ struct ScenarioResult {
   int frames = 0;
 };
 
+void install_player_controls();
+
 class ScenarioRunner {
  public:
-  explicit ScenarioRunner(App& app) : app_(app) {}
+  explicit ScenarioRunner(App& app) : app_(app) { install_player_controls(); }
   ScenarioResult run_file(const std::string& path);
   ScenarioResult run_text(const std::string& text, const std::string& name = "script");
 
