@@ -47,13 +47,14 @@ struct Slot {
 float xz_distance(const float* a, const float* b) { return std::hypot(a[0] - b[0], a[2] - b[2]); }
 
 std::string check_params(const NavAgentParams& p, float max_radius) {
-  auto ok = [](float v) { return std::isfinite(v) && v >= 0; };
-  if (!ok(p.radius) || p.radius > max_radius)
+  // Far beyond anything an animal does; much larger values overflow dtCrowd's arithmetic.
+  auto ok = [](float v, float most) { return std::isfinite(v) && v >= 0 && v <= most; };
+  if (!ok(p.radius, max_radius))
     return "agent radius must be 0.." + std::to_string(max_radius) + " (the crowd's largest)";
-  if (!ok(p.height) || p.height == 0) return "agent height must be positive";
-  if (!ok(p.speed)) return "agent speed must not be negative";
-  if (!ok(p.acceleration)) return "agent acceleration must not be negative";
-  if (!ok(p.stopping_distance)) return "stopping distance must not be negative";
+  if (!ok(p.height, 100) || p.height == 0) return "agent height must be in (0, 100] m";
+  if (!ok(p.speed, 1000)) return "agent speed must be in 0..1000 m/s";
+  if (!ok(p.acceleration, 1e5f)) return "agent acceleration must be in 0..1e5 m/s2";
+  if (!ok(p.stopping_distance, 1e4f)) return "stopping distance must be in 0..1e4 m";
   return {};
 }
 
@@ -186,6 +187,7 @@ struct NavCrowd::Impl {
     int npath = std::min(ag->corridor.getPathCount(), kCorridorPolys);
     std::copy(ag->corridor.getPath(), ag->corridor.getPath() + npath, path);
     npath = dtMergeCorridorEndMoved(path, npath, kCorridorPolys, visited, nvisited);
+    if (path[npath - 1] != ref) return false;  // corridor full: plan afresh
     ag->corridor.setCorridor(fp(target), path, npath);
     ag->targetRef = ref;
     dtVcopy(ag->targetPos, fp(target));
@@ -204,7 +206,7 @@ NavCrowd::NavCrowd(std::shared_ptr<const NavMesh> mesh, const NavCrowdSettings& 
   }
   const Vec3 e = settings.search_extents;
   if (settings.max_agents < 1 || settings.max_agents > kMaxAgentsLimit || !std::isfinite(settings.max_agent_radius) ||
-      settings.max_agent_radius <= 0 || !finite(e) || e.x <= 0 || e.y <= 0 || e.z <= 0) {
+      settings.max_agent_radius <= 0 || !bounded(e) || e.x <= 0 || e.y <= 0 || e.z <= 0) {
     im.error = "crowd settings out of range";
     return;
   }
@@ -219,11 +221,13 @@ NavCrowd::NavCrowd(std::shared_ptr<const NavMesh> mesh, const NavCrowdSettings& 
   }
   im.crowd->getEditableFilter(0)->setIncludeFlags(kWalkFlag);
   im.crowd->getEditableFilter(0)->setExcludeFlags(0);
+  // The lightest adaptive sampling: a crowd converging on the player spends most of its
+  // update here, and animals need no finer steering.
   dtObstacleAvoidanceParams av = *im.crowd->getObstacleAvoidanceParams(0);
   av.velBias = 0.5f;
   av.adaptiveDivs = 5;
   av.adaptiveRings = 2;
-  av.adaptiveDepth = 2;
+  av.adaptiveDepth = 1;
   im.crowd->setObstacleAvoidanceParams(0, &av);
 }
 

@@ -1,13 +1,10 @@
 #include "platform/nav/NavMesh.h"
 
-#include <DetourCommon.h>
-
-#include <cfloat>
-#include <climits>
 #include <cstring>
 #include <numeric>
 
 #include "platform/nav/NavMeshImpl.h"
+#include "platform/nav/NavTileCheck.h"
 
 namespace tl {
 
@@ -20,9 +17,6 @@ constexpr uint32_t kFormatVersion = 1;
 // Bounds a loaded file may ask for; our own bakes stay far below them.
 constexpr int kMaxLoadTiles = 1 << 14;
 constexpr int kMaxLoadPolys = 1 << 22;
-// Coordinates a loaded file may hold (metres). Detour squares them freely, and far larger
-// values overflow into NaN, on which some of its searches dereference nothing.
-constexpr float kMaxCoordinate = kMaxNavCoordinate;
 
 int bits_for(int n) {
   int b = 0;
@@ -78,98 +72,6 @@ class Reader {
   std::span<const uint8_t> in_;
   size_t pos_ = 0;
 };
-
-bool bounded(float v) { return std::isfinite(v) && std::fabs(v) <= kMaxCoordinate; }
-bool bounded3(const float* f) { return bounded(f[0]) && bounded(f[1]) && bounded(f[2]); }
-
-// Detour trusts tile data completely, so a cache file gets every index checked before
-// Detour sees it. The layout mirrors the one Detour writes and reads.
-bool validate_tile(const unsigned char* data, int size, const dtNavMeshParams& params, std::string& why) {
-  if (size < static_cast<int>(sizeof(dtMeshHeader))) return why = "tile too small", false;
-  dtMeshHeader h;
-  std::memcpy(&h, data, sizeof(h));
-  if (h.magic != DT_NAVMESH_MAGIC || h.version != DT_NAVMESH_VERSION) return why = "tile has a wrong magic or version", false;
-  if (h.polyCount < 1 || h.polyCount > params.maxPolys || h.vertCount < 3 || h.maxLinkCount < 1 ||
-      h.offMeshConCount != 0 || h.offMeshBase != h.polyCount || h.detailMeshCount != h.polyCount ||
-      h.detailVertCount < 0 || h.detailTriCount < 0 || h.bvNodeCount < 0 || h.bvNodeCount > 2 * h.polyCount ||
-      h.vertCount > 0xffff || h.maxLinkCount > (1 << 24) || h.detailVertCount > (1 << 24) || h.detailTriCount > (1 << 24))
-    return why = "tile counts out of range", false;
-  if (!bounded3(h.bmin) || !bounded3(h.bmax) || !bounded(h.walkableHeight) || !bounded(h.walkableRadius) ||
-      !bounded(h.walkableClimb) || !(h.bvQuantFactor > 0) || !bounded(h.bvQuantFactor))
-    return why = "tile header numbers out of range", false;
-  // Vertices stay near the tile; queries quantise tile extents into 16 bits.
-  float lo[3], hi[3];
-  for (int k = 0; k < 3; ++k) {
-    const float extent = h.bmax[k] - h.bmin[k];
-    if (!(extent >= 0) || extent * h.bvQuantFactor > 65535.0f) return why = "tile bounds out of range", false;
-    lo[k] = h.bmin[k] - extent - 1;
-    hi[k] = h.bmax[k] + extent + 1;
-  }
-  auto near_tile = [&](const float* v) {
-    return v[0] >= lo[0] && v[0] <= hi[0] && v[1] >= lo[1] && v[1] <= hi[1] && v[2] >= lo[2] && v[2] <= hi[2];
-  };
-
-  const int header_size = dtAlign4(sizeof(dtMeshHeader));
-  const int verts_size = dtAlign4(sizeof(float) * 3 * h.vertCount);
-  const int polys_size = dtAlign4(sizeof(dtPoly) * h.polyCount);
-  const int links_size = dtAlign4(sizeof(dtLink) * h.maxLinkCount);
-  const int dmeshes_size = dtAlign4(sizeof(dtPolyDetail) * h.detailMeshCount);
-  const int dverts_size = dtAlign4(sizeof(float) * 3 * h.detailVertCount);
-  const int dtris_size = dtAlign4(4 * h.detailTriCount);
-  const int bv_size = dtAlign4(sizeof(dtBVNode) * h.bvNodeCount);
-  const int64_t total = int64_t(header_size) + verts_size + polys_size + links_size + dmeshes_size + dverts_size +
-                        dtris_size + bv_size;
-  if (total != size) return why = "tile size does not match its contents", false;
-
-  const unsigned char* p = data + header_size;
-  const auto* verts = reinterpret_cast<const float*>(p);
-  p += verts_size;
-  const auto* polys = reinterpret_cast<const dtPoly*>(p);
-  p += polys_size + links_size;
-  const auto* dmeshes = reinterpret_cast<const dtPolyDetail*>(p);
-  p += dmeshes_size;
-  const auto* dverts = reinterpret_cast<const float*>(p);
-  p += dverts_size;
-  const unsigned char* dtris = p;
-  p += dtris_size;
-  const auto* bv = reinterpret_cast<const dtBVNode*>(p);
-
-  for (int i = 0; i < h.vertCount; ++i)
-    if (!near_tile(verts + 3 * i)) return why = "tile vertex outside the tile", false;
-  for (int i = 0; i < h.detailVertCount; ++i)
-    if (!near_tile(dverts + 3 * i)) return why = "tile detail vertex outside the tile", false;
-  for (int i = 0; i < h.polyCount; ++i) {
-    const dtPoly& poly = polys[i];
-    if (poly.getType() != DT_POLYTYPE_GROUND || poly.vertCount < 3 || poly.vertCount > DT_VERTS_PER_POLYGON)
-      return why = "tile polygon malformed", false;
-    for (int j = 0; j < poly.vertCount; ++j) {
-      if (poly.verts[j] >= h.vertCount) return why = "tile polygon vertex out of range", false;
-      const unsigned short nei = poly.neis[j];
-      if (!(nei & DT_EXT_LINK) && nei != 0 && nei - 1 >= h.polyCount)
-        return why = "tile polygon neighbour out of range", false;
-    }
-    const dtPolyDetail& pd = dmeshes[i];
-    if (int64_t(pd.vertBase) + pd.vertCount > h.detailVertCount || int64_t(pd.triBase) + pd.triCount > h.detailTriCount)
-      return why = "tile detail mesh out of range", false;
-    // Detour's closest-point search walks the polygon's outline edges and assumes some exist.
-    bool outline = false;
-    for (int t = 0; t < pd.triCount; ++t) {
-      const unsigned char* tri = dtris + (pd.triBase + t) * 4;
-      for (int k = 0; k < 3; ++k) {
-        if (tri[k] >= poly.vertCount && tri[k] - poly.vertCount >= pd.vertCount)
-          return why = "tile detail triangle out of range", false;
-        outline |= (tri[3] >> (k * 2)) & DT_DETAIL_EDGE_BOUNDARY;
-      }
-    }
-    if (!outline) return why = "tile detail mesh has no outline", false;
-  }
-  for (int n = 0; n < h.bvNodeCount; ++n) {
-    const int i = bv[n].i;
-    if (i >= 0 ? i >= h.polyCount : (i == INT_MIN || int64_t(n) - i > h.bvNodeCount))
-      return why = "tile search tree out of range", false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -411,7 +313,7 @@ std::optional<NavMesh> NavMesh::load(std::span<const uint8_t> data, std::string*
     auto* buf = static_cast<unsigned char*>(dtAlloc(size, DT_ALLOC_PERM));
     if (!buf) return fail("out of memory");
     std::memcpy(buf, src, size);
-    if (!validate_tile(buf, size, params, why)) {
+    if (!check_tile(buf, size, params, why)) {
       dtFree(buf);
       return fail(why);
     }

@@ -2,6 +2,7 @@
 // A baked navigation mesh and the queries on it. Made by NavMeshBuilder or loaded from
 // bytes it saved. Queries share one scratch search state: use a mesh from one thread at
 // a time (baking happens elsewhere; the finished mesh is handed over whole).
+// Heights on the mesh sit up to one cell height above the ground it was baked from.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,7 +38,8 @@ class NavMesh {
   NavPath find_path(Vec3 from, Vec3 to, Vec3 half_extents = kDefaultSearchExtents) const;
   // Whether a walk from one point can reach the other (both snapped).
   bool connected(Vec3 a, Vec3 b, Vec3 half_extents = kDefaultSearchExtents) const;
-  // A point reachable from `center` and at most `radius` from it on the ground plane.
+  // A point reachable from `center` and, on the ground plane, at most `radius` from the
+  // mesh point nearest to it.
   // `random01` returns numbers in [0, 1); the same sequence gives the same point.
   std::optional<Vec3> random_point_around(Vec3 center, float radius,
                                           const std::function<float()>& random01) const;

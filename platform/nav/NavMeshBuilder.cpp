@@ -225,7 +225,7 @@ TileOut build_tile(const Soup& soup, const TileJob& job, const Settings& st, con
       return failed("rasterise");
   }
   rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *hf);
-  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf);
+  if (s.filter_ledges) rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf);
   rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *hf);
 
   std::unique_ptr<rcCompactHeightfield, ChfDeleter> chf(rcAllocCompactHeightfield());
@@ -306,6 +306,7 @@ uint64_t NavMeshBuilder::input_hash(const NavGeometry& g, const NavBuildSettings
                   s.tile_size, s.region_min_size, s.region_merge_size, s.edge_max_length, s.edge_max_error,
                   s.detail_sample_distance, s.detail_sample_max_error})
     h.value(f);
+  h.value(s.filter_ledges);
   h.value(uint64_t(g.vertices.size()));
   h.bytes(g.vertices.data(), g.vertices.size_bytes());
   h.value(uint64_t(g.indices.size()));
@@ -414,6 +415,7 @@ NavBakeResult NavMeshBuilder::bake(const NavGeometry& g, const NavBuildSettings&
     int threads = s.threads > 0 ? s.threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);
     threads = std::min<int>(threads, static_cast<int>(jobs.size()));
     std::vector<std::thread> pool;
+    pool.reserve(threads);  // past here only thread creation may throw, and it is caught
     for (int i = 1; i < threads; ++i) {
       try {
         pool.emplace_back(work);

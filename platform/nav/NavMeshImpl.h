@@ -29,12 +29,12 @@ struct NavQueryDeleter {
 inline const float* fp(const Vec3& v) { return &v.x; }
 inline Vec3 vec(const float* f) { return {f[0], f[1], f[2]}; }
 inline bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-// Beyond this Detour's tile arithmetic overflows; nothing in a level comes near it.
+// Coordinates are kept within this many metres: Detour squares them and casts them to tile
+// numbers freely, and far larger values overflow. Nothing in a level comes near it.
 constexpr float kMaxNavCoordinate = 1e5f;
-inline bool bounded(Vec3 v) {
-  return finite(v) && std::fabs(v.x) <= kMaxNavCoordinate && std::fabs(v.y) <= kMaxNavCoordinate &&
-         std::fabs(v.z) <= kMaxNavCoordinate;
-}
+inline bool bounded(float v) { return std::isfinite(v) && std::fabs(v) <= kMaxNavCoordinate; }
+inline bool bounded3(const float* f) { return bounded(f[0]) && bounded(f[1]) && bounded(f[2]); }
+inline bool bounded(Vec3 v) { return bounded3(&v.x); }
 
 // FNV-1a: stable across runs and builds, which a cache key needs.
 class Hasher {

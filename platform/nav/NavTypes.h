@@ -39,6 +39,10 @@ struct NavBuildSettings {
   float edge_max_error = 1.3f;          // cells
   float detail_sample_distance = 6.0f;  // cells
   float detail_sample_max_error = 1.0f; // cell heights
+  // Recast's ledge filter also takes any slope steeper than about atan(climb / 2 cells) for a
+  // ledge (35 degrees with these values), overruling agent_max_slope. Cliff edges are eroded
+  // by the agent radius anyway, so it is off unless asked for.
+  bool filter_ledges = false;
   // Tiles are baked in parallel; the result does not depend on the count.
   // 0: one thread per core but one, so a bake on a worker leaves the game thread a core.
   int threads = 0;

@@ -51,6 +51,7 @@ TEST(NavBake, HillyGridMeshFollowsTheGround) {
 
 struct RampCase {
   float slope_degrees;
+  bool filter_ledges;
   bool walkable;
 };
 
@@ -63,7 +64,7 @@ TEST_P(NavRamp, SlopeLimitDecidesWhetherThePlateauIsReachable) {
   navtest::add_quad(s, {-10, 0, -20}, {10, 0, -20}, {10, 0, 0}, {-10, 0, 0});
   navtest::add_quad(s, {-10, 0, 0}, {10, 0, 0}, {10, h, run}, {-10, h, run});
   navtest::add_quad(s, {-10, h, run}, {10, h, run}, {10, h, run + 15}, {-10, h, run + 15});
-  const NavMesh mesh = bake_ok(s);
+  const NavMesh mesh = bake_ok(s, {.filter_ledges = GetParam().filter_ledges});
   const Vec3 low{0, 0, -10}, high{0, h, run + 8};
   ASSERT_TRUE(mesh.nearest_point(high));
   EXPECT_EQ(mesh.connected(low, high), GetParam().walkable);
@@ -72,8 +73,10 @@ TEST_P(NavRamp, SlopeLimitDecidesWhetherThePlateauIsReachable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Slopes, NavRamp,
-                         ::testing::Values(RampCase{20, true}, RampCase{30, true}, RampCase{55, false},
-                                           RampCase{75, false}));
+                         ::testing::Values(RampCase{20, false, true}, RampCase{42, false, true},
+                                           RampCase{48, false, false}, RampCase{75, false, false},
+                                           // the ledge filter caps slopes near 35 degrees
+                                           RampCase{30, true, true}, RampCase{40, true, false}));
 
 // Every point inside a box's footprint finds either no mesh or mesh outside the footprint.
 void expect_no_mesh_inside(const NavMesh& mesh, const NavBox& box) {
@@ -201,6 +204,7 @@ TEST(NavBake, InputHashTracksEverythingThatShapesTheMesh) {
       {"box added", [](Soup& s, NavBuildSettings&) { s.boxes.push_back({}); }},
       {"agent radius", [](Soup&, NavBuildSettings& c) { c.agent_radius = 0.6f; }},
       {"tile size", [](Soup&, NavBuildSettings& c) { c.tile_size = 32; }},
+      {"ledge filter", [](Soup&, NavBuildSettings& c) { c.filter_ledges = true; }},
   };
   for (const Change& c : changes) {
     Soup s = base;
