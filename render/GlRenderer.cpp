@@ -1,0 +1,1275 @@
+#include "render/GlRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace tl {
+
+namespace {
+
+// ---- Shaders (bodies; gl::shader_prelude() supplies the version line)
+
+const char* kMeshVs = R"(
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec4 a_color;
+layout(location = 2) in vec2 a_uv;
+uniform mat4 u_model;
+uniform mat4 u_viewproj;
+uniform vec4 u_uv;  // offset xy, scale zw
+out vec3 v_world;
+out vec4 v_color;
+out vec2 v_uv;
+void main() {
+  vec4 w = u_model * vec4(a_pos, 1.0);
+  v_world = w.xyz;
+  v_color = a_color;
+  v_uv = a_uv * u_uv.zw + u_uv.xy;
+  gl_Position = u_viewproj * w;
+}
+)";
+
+// Shared by meshes and sprites: fog by distance from the camera. One program per fog mode:
+// the software rasteriser pays for every branch a shader has, taken or not.
+const char* kFogFn = R"(
+uniform vec3 u_cam;
+uniform vec4 u_fog;        // unused, density, start, end
+uniform vec3 u_fog_color;
+vec3 apply_fog(vec3 c, vec3 world) {
+#if FOG_MODE == 0
+  return c;
+#else
+  float d = length(u_cam - world);
+#if FOG_MODE == 1
+  float f = clamp((u_fog.w - d) / max(u_fog.w - u_fog.z, 1e-4), 0.0, 1.0);
+#elif FOG_MODE == 2
+  float f = exp(-u_fog.y * d);
+#else
+  float k = u_fog.y * d;
+  float f = exp(-k * k);
+#endif
+  return mix(u_fog_color, c, f);
+#endif
+}
+)";
+
+const char* kMeshFsMain = R"(
+in vec3 v_world;
+in vec4 v_color;
+in vec2 v_uv;
+uniform sampler2D u_tex;
+uniform vec4 u_color;
+uniform vec3 u_to_light;
+uniform vec3 u_light_color;
+uniform vec3 u_ambient;
+uniform float u_unlit;
+uniform vec2 u_mask;       // heat, outline
+layout(location = 0) out vec4 o_color;
+layout(location = 1) out vec4 o_mask;
+void main() {
+  vec4 base = v_color * u_color * texture(u_tex, v_uv);
+  vec3 rgb = base.rgb;
+  if (u_unlit < 0.5) {
+    // The triangle's own plane, turned to the viewer: flat low-poly shading whatever the mesh normals.
+    vec3 n = normalize(cross(dFdx(v_world), dFdy(v_world)));
+    if (dot(n, u_cam - v_world) < 0.0) n = -n;
+    rgb *= u_ambient + u_light_color * max(dot(n, u_to_light), 0.0);
+  }
+  o_color = vec4(apply_fog(rgb, v_world), base.a);
+  o_mask = vec4(u_mask, 0.0, base.a);
+}
+)";
+
+const char* kSpriteVs = R"(
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec4 a_color;
+layout(location = 2) in vec2 a_uv;
+uniform mat4 u_viewproj;
+out vec3 v_world;
+out vec4 v_color;
+out vec2 v_uv;
+void main() {
+  v_world = a_pos;
+  v_color = a_color;
+  v_uv = a_uv;
+  gl_Position = u_viewproj * vec4(a_pos, 1.0);
+}
+)";
+
+const char* kSpriteFsMain = R"(
+in vec3 v_world;
+in vec4 v_color;
+in vec2 v_uv;
+uniform sampler2D u_tex;
+layout(location = 0) out vec4 o_color;
+layout(location = 1) out vec4 o_mask;
+void main() {
+  vec4 c = v_color * texture(u_tex, v_uv);
+  o_color = vec4(apply_fog(c.rgb, v_world), c.a);
+  o_mask = vec4(0.0, 0.0, 0.0, c.a);
+}
+)";
+
+// A triangle that covers the screen, from gl_VertexID.
+const char* kFullscreenVs = R"(
+uniform mat4 u_inv_viewproj;
+uniform vec3 u_eye;
+out vec3 v_dir;
+void main() {
+  vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+  vec4 far = u_inv_viewproj * vec4(p, 1.0, 1.0);
+  v_dir = far.xyz / far.w - u_eye;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFs = R"(
+in vec3 v_dir;
+uniform vec3 u_top;
+uniform vec3 u_horizon;
+uniform vec3 u_ground;
+uniform vec2 u_rot;        // cos, sin of the sky's rotation
+uniform float u_exposure;
+uniform float u_clouds;
+uniform sampler2D u_noise;  // tiling value noise
+layout(location = 0) out vec4 o_color;
+layout(location = 1) out vec4 o_mask;
+void main() {
+  vec3 d = normalize(v_dir);
+  d.xz = vec2(u_rot.x * d.x - u_rot.y * d.z, u_rot.y * d.x + u_rot.x * d.z);
+  vec3 c;
+  if (d.y >= 0.0) {
+    c = mix(u_horizon, u_top, sqrt(d.y));
+    if (u_clouds > 0.0) {
+      vec2 uv = d.xz / (d.y + 0.15) * 0.12;
+      float n = texture(u_noise, uv).r * 0.65 + texture(u_noise, uv * 2.7 + 0.31).r * 0.35;
+      float cover = smoothstep(1.0 - u_clouds * 0.8, 1.15 - u_clouds * 0.6, n) * smoothstep(0.0, 0.25, d.y);
+      c = mix(c, vec3(0.95, 0.96, 0.98), cover * 0.85);
+    }
+  } else {
+    c = mix(u_horizon, u_ground, sqrt(min(-d.y * 4.0, 1.0)));
+  }
+  o_color = vec4(c * u_exposure, 1.0);
+  o_mask = vec4(0.0);
+}
+)";
+
+const char* kPostVs = R"(
+void main() {
+  vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+// Built per combination of effects (THERMAL, OUTLINE, BLUR, TINT), for the same reason as the fog.
+const char* kPostFs = R"(
+uniform sampler2D u_scene;
+uniform sampler2D u_mask;
+uniform vec2 u_texel;         // 1 / target size
+uniform vec4 u_region;        // the camera's viewport in uv: min xy, max zw
+uniform vec4 u_outline_color;
+uniform float u_outline_width;
+uniform float u_blur;
+uniform vec2 u_blur_center;   // uv
+uniform vec4 u_tint;          // rgb, strength
+layout(location = 0) out vec4 o_color;
+const vec2 kDirs[8] = vec2[8](vec2(1, 0), vec2(-1, 0), vec2(0, 1), vec2(0, -1),
+                              vec2(0.707, 0.707), vec2(-0.707, 0.707), vec2(0.707, -0.707), vec2(-0.707, -0.707));
+vec2 inside(vec2 uv) { return clamp(uv, u_region.xy + u_texel * 0.5, u_region.zw - u_texel * 0.5); }
+vec3 graded(vec2 uv) {
+  vec3 c = texture(u_scene, uv).rgb;
+#if THERMAL
+  float heat = texture(u_mask, uv).r;
+  float glow = 0.0;
+  for (int i = 4; i < 8; ++i) glow += texture(u_mask, inside(uv + kDirs[i] * u_texel * 5.0)).r;
+  glow *= 0.25;
+  float l = dot(c, vec3(0.299, 0.587, 0.114));
+  vec3 world = vec3(0.015, 0.04, 0.055) + vec3(0.05, 0.2, 0.22) * l;
+  // Hot bodies keep a little of their shading; heat bleeds out around them as a halo.
+  vec3 hot = mix(vec3(1.0, 0.45, 0.08), vec3(1.0, 0.97, 0.8), clamp(0.35 + l, 0.0, 1.0));
+  c = mix(world + vec3(1.0, 0.4, 0.05) * glow * 0.8, hot, heat);
+#endif
+#if OUTLINE
+  if (texture(u_mask, uv).g < 0.5) {
+    float near = 0.0;
+    for (int i = 0; i < 8; ++i) near = max(near, texture(u_mask, inside(uv + kDirs[i] * u_texel * u_outline_width)).g);
+    c = mix(c, u_outline_color.rgb, near * u_outline_color.a);
+  }
+#endif
+  return c;
+}
+void main() {
+  vec2 uv = gl_FragCoord.xy * u_texel;
+#if BLUR
+  vec3 c = vec3(0.0);
+  for (int i = 0; i < 10; ++i) {
+    float t = u_blur * 0.3 * float(i) / 9.0;
+    c += graded(inside(mix(uv, u_blur_center, t)));
+  }
+  c /= 10.0;
+#else
+  vec3 c = graded(uv);
+#endif
+#if TINT
+  c = mix(c, c * u_tint.rgb, u_tint.a);
+#endif
+  o_color = vec4(c, 1.0);
+}
+)";
+
+const char* kUiVs = R"(
+layout(location = 0) in vec2 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in vec2 a_local;
+layout(location = 4) in vec4 a_params;
+uniform vec2 u_screen;
+out vec2 v_uv;
+out vec4 v_color;
+out vec2 v_local;
+out vec4 v_params;
+void main() {
+  v_uv = a_uv;
+  v_color = a_color;
+  v_local = a_local;
+  v_params = a_params;
+  gl_Position = vec4(a_pos.x / u_screen.x * 2.0 - 1.0, 1.0 - a_pos.y / u_screen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+const char* kUiFs = R"(
+in vec2 v_uv;
+in vec4 v_color;
+in vec2 v_local;
+in vec4 v_params;   // glyph?, radial (0 off, 1 clockwise, 2 counter-clockwise), amount, start angle
+uniform sampler2D u_tex;
+layout(location = 0) out vec4 o_color;
+void main() {
+  vec4 t = texture(u_tex, v_uv);
+  vec4 c = v_params.x > 0.5 ? vec4(v_color.rgb, v_color.a * t.r) : v_color * t;
+  if (v_params.y > 0.5 && v_params.z < 0.9999) {
+    vec2 p = v_local - vec2(0.5);
+    float a = (atan(p.y, p.x) - v_params.w) / 6.2831853;
+    if (v_params.y > 1.5) a = -a;
+    a = fract(a);
+    if (a > v_params.z || v_params.z <= 0.0) discard;
+  }
+  o_color = c;
+}
+)";
+
+struct MeshVertex {
+  float pos[3];
+  uint8_t color[4];
+  float uv[2];
+};
+static_assert(sizeof(MeshVertex) == 24);
+
+struct UiVertex {
+  float pos[2];
+  float uv[2];
+  uint8_t color[4];
+  float local[2];
+  float params[4];
+};
+static_assert(sizeof(UiVertex) == 44);
+
+uint8_t u8(float f) { return static_cast<uint8_t>(std::lround(std::clamp(std::isfinite(f) ? f : 0.0f, 0.0f, 1.0f) * 255.0f)); }
+
+Mat4 view_matrix(Vec3 pos, Quat rot) {
+  Quat inv = rot.normalized().inverse();
+  return Mat4::trs(inv * (-pos), inv, Vec3::one());
+}
+
+// Left-handed, looking down +Z; near..far maps to -1..1 as GL wants.
+Mat4 projection_matrix(float fov, float aspect, float n, float f) {
+  Mat4 m;
+  for (float& x : m.m) x = 0;
+  if (!std::isfinite(fov)) fov = 60;
+  float t = 1.0f / std::tan(std::clamp(fov, 1.0f, 179.0f) * kDeg2Rad * 0.5f);
+  m.at(0, 0) = t / aspect;
+  m.at(1, 1) = t;
+  m.at(2, 2) = (f + n) / (f - n);
+  m.at(2, 3) = -2.0f * f * n / (f - n);
+  m.at(3, 2) = 1;
+  return m;
+}
+
+// General 4x4 inverse (for the sky's per-pixel view rays).
+Mat4 inverse(const Mat4& a) {
+  const float* m = a.m;
+  float inv[16];
+  inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] + m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+  inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] - m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+  inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] + m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+  inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] - m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+  inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] - m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+  inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] + m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+  inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] - m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+  inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] + m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+  inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] + m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+  inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] - m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+  inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] + m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+  inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] - m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+  inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] - m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
+  inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] + m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
+  inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] - m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
+  inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] + m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+  float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+  Mat4 r;
+  if (std::fabs(det) < 1e-30f) return r;
+  for (int i = 0; i < 16; ++i) r.m[i] = inv[i] / det;
+  return r;
+}
+
+struct Plane {
+  float a, b, c, d;
+};
+
+// Frustum planes of a view-projection matrix, pointing inwards.
+void frustum_planes(const Mat4& vp, Plane out[6]) {
+  auto row = [&](int r) { return Plane{vp.at(r, 0), vp.at(r, 1), vp.at(r, 2), vp.at(r, 3)}; };
+  Plane r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+  auto add = [](Plane p, Plane q, float s) { return Plane{p.a + q.a * s, p.b + q.b * s, p.c + q.c * s, p.d + q.d * s}; };
+  out[0] = add(r3, r0, 1);
+  out[1] = add(r3, r0, -1);
+  out[2] = add(r3, r1, 1);
+  out[3] = add(r3, r1, -1);
+  out[4] = add(r3, r2, 1);
+  out[5] = add(r3, r2, -1);
+  for (int i = 0; i < 6; ++i) {
+    float l = std::sqrt(out[i].a * out[i].a + out[i].b * out[i].b + out[i].c * out[i].c);
+    if (l > 0) out[i] = {out[i].a / l, out[i].b / l, out[i].c / l, out[i].d / l};
+  }
+}
+
+bool sphere_visible(const Plane planes[6], Vec3 c, float r) {
+  for (int i = 0; i < 6; ++i)
+    if (planes[i].a * c.x + planes[i].b * c.y + planes[i].c * c.z + planes[i].d < -r) return false;
+  return true;
+}
+
+bool finite(const Mat4& m) {
+  for (float f : m.m)
+    if (!std::isfinite(f)) return false;
+  return true;
+}
+
+}  // namespace
+
+// ---- GPU objects
+
+struct GlRenderer::GpuMesh {
+  std::weak_ptr<const MeshData> source;
+  uint64_t version = 0;
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei count = 0;
+  bool valid = false;
+  ~GpuMesh() {
+    if (vao) gl::DeleteVertexArrays(1, &vao);
+    if (vbo) gl::DeleteBuffers(1, &vbo);
+    if (ibo) gl::DeleteBuffers(1, &ibo);
+  }
+};
+
+struct GlRenderer::Target {
+  GLuint fbo = 0, color = 0, mask = 0, depth = 0;
+  int w = 0, h = 0;
+  ~Target() {
+    if (fbo) gl::DeleteFramebuffers(1, &fbo);
+    if (color) gl::DeleteTextures(1, &color);
+    if (mask) gl::DeleteTextures(1, &mask);
+    if (depth) gl::DeleteRenderbuffers(1, &depth);
+  }
+};
+
+struct GlRenderer::PostProgram {
+  GLuint id = 0;
+  GLint scene, mask, texel, region, outline_color, outline_width, blur, blur_center, tint;
+};
+
+struct GlRenderer::Programs {
+  struct Mesh {
+    GLuint id = 0;
+    GLint model, viewproj, uv, tex, color, to_light, light_color, ambient, unlit, mask, cam, fog, fog_color;
+  } mesh[4];  // by fog mode
+  struct Sprite {
+    GLuint id = 0;
+    GLint viewproj, tex, cam, fog, fog_color;
+  } sprite[4];
+  struct Sky {
+    GLuint id = 0;
+    GLint inv_viewproj, eye, top, horizon, ground, rot, exposure, clouds, noise;
+  } sky;
+  std::map<int, PostProgram> post;  // by effect bits
+  struct Ui {
+    GLuint id = 0;
+    GLint screen, tex;
+  } ui;
+  ~Programs() {
+    for (auto& m : mesh)
+      if (m.id) gl::DeleteProgram(m.id);
+    for (auto& m : sprite)
+      if (m.id) gl::DeleteProgram(m.id);
+    for (auto& [bits, p] : post)
+      if (p.id) gl::DeleteProgram(p.id);
+    for (GLuint p : {sky.id, ui.id})
+      if (p) gl::DeleteProgram(p);
+  }
+};
+
+struct GlRenderer::UiBatch {
+  GLuint texture;
+  bool clipped;
+  Rect clip;
+  GLint first;
+  GLsizei count;
+};
+
+namespace {
+
+GLuint make_texture(int w, int h, GLint internal, GLenum format, const void* pixels, bool repeat, bool mips) {
+  GLuint t = 0;
+  gl::GenTextures(1, &t);
+  gl::BindTexture(GL_TEXTURE_2D, t);
+  gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl::TexImage2D(GL_TEXTURE_2D, 0, internal, w, h, 0, format, GL_UNSIGNED_BYTE, pixels);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mips ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
+  if (mips) gl::GenerateMipmap(GL_TEXTURE_2D);
+  return t;
+}
+
+}  // namespace
+
+std::unique_ptr<GlRenderer> GlRenderer::create(std::string* error) {
+  if (!gl::loaded()) {
+    if (error) *error = "timberline: the renderer needs an OpenGL context";
+    return nullptr;
+  }
+  std::unique_ptr<GlRenderer> r(new GlRenderer);
+  if (!r->init(error)) return nullptr;
+  return r;
+}
+
+GlRenderer::~GlRenderer() {
+  meshes_.clear();
+  for (auto& t : textures_)
+    if (t.gl) gl::DeleteTextures(1, &t.gl);
+  for (GLuint t : glyph_pages_) gl::DeleteTextures(1, &t);
+  for (GLuint v : {empty_vao_, dyn_vao_, ui_vao_})
+    if (v) gl::DeleteVertexArrays(1, &v);
+  for (GLuint b : {dyn_vbo_, ui_vbo_})
+    if (b) gl::DeleteBuffers(1, &b);
+}
+
+bool GlRenderer::init(std::string* error) {
+  prog_ = std::make_unique<Programs>();
+  std::string fs_mesh = std::string(kFogFn) + kMeshFsMain;
+  std::string fs_sprite = std::string(kFogFn) + kSpriteFsMain;
+  std::string err;
+  auto build = [&](const char* vs, const char* fs, const char* what) {
+    GLuint p = gl::build_program(vs, fs, &err);
+    if (!p && error) *error = std::string("timberline: ") + what + " " + err;
+    return p;
+  };
+  auto& P = *prog_;
+  auto loc = [](GLuint p, const char* n) { return gl::GetUniformLocation(p, n); };
+  for (int fog = 0; fog < 4; ++fog) {
+    std::string def = "#define FOG_MODE " + std::to_string(fog) + "\n";
+    GLuint m = gl::build_program(kMeshVs, fs_mesh.c_str(), &err, def);
+    if (!m) {
+      if (error) *error = "timberline: mesh " + err;
+      return false;
+    }
+    P.mesh[fog] = {m, loc(m, "u_model"), loc(m, "u_viewproj"), loc(m, "u_uv"), loc(m, "u_tex"), loc(m, "u_color"),
+                   loc(m, "u_to_light"), loc(m, "u_light_color"), loc(m, "u_ambient"), loc(m, "u_unlit"), loc(m, "u_mask"),
+                   loc(m, "u_cam"), loc(m, "u_fog"), loc(m, "u_fog_color")};
+    GLuint s = gl::build_program(kSpriteVs, fs_sprite.c_str(), &err, def);
+    if (!s) {
+      if (error) *error = "timberline: sprite " + err;
+      return false;
+    }
+    P.sprite[fog] = {s, loc(s, "u_viewproj"), loc(s, "u_tex"), loc(s, "u_cam"), loc(s, "u_fog"), loc(s, "u_fog_color")};
+  }
+  if (!(P.sky.id = build(kFullscreenVs, kSkyFs, "sky"))) return false;
+  if (!(P.ui.id = build(kUiVs, kUiFs, "ui"))) return false;
+  if (!post_program(0)) {
+    if (error) *error = "timberline: the post-effect shader does not build";
+    return false;
+  }
+  GLuint k = P.sky.id;
+  P.sky = {k, loc(k, "u_inv_viewproj"), loc(k, "u_eye"), loc(k, "u_top"), loc(k, "u_horizon"), loc(k, "u_ground"),
+           loc(k, "u_rot"), loc(k, "u_exposure"), loc(k, "u_clouds"), loc(k, "u_noise")};
+  GLuint u = P.ui.id;
+  P.ui = {u, loc(u, "u_screen"), loc(u, "u_tex")};
+
+  gl::GenVertexArrays(1, &empty_vao_);
+
+  gl::GenVertexArrays(1, &dyn_vao_);
+  gl::GenBuffers(1, &dyn_vbo_);
+  gl::BindVertexArray(dyn_vao_);
+  gl::BindBuffer(GL_ARRAY_BUFFER, dyn_vbo_);
+  gl::EnableVertexAttribArray(0);
+  gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, pos)));
+  gl::EnableVertexAttribArray(1);
+  gl::VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+  gl::EnableVertexAttribArray(2);
+  gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+
+  gl::GenVertexArrays(1, &ui_vao_);
+  gl::GenBuffers(1, &ui_vbo_);
+  gl::BindVertexArray(ui_vao_);
+  gl::BindBuffer(GL_ARRAY_BUFFER, ui_vbo_);
+  gl::EnableVertexAttribArray(0);
+  gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, pos)));
+  gl::EnableVertexAttribArray(1);
+  gl::VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, uv)));
+  gl::EnableVertexAttribArray(2);
+  gl::VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, color)));
+  gl::EnableVertexAttribArray(3);
+  gl::VertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, local)));
+  gl::EnableVertexAttribArray(4);
+  gl::VertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, params)));
+  gl::BindVertexArray(0);
+
+  white_ = texture("white");
+  dot_ = texture("circle");
+  noise_ = texture("noise");
+  if (!white_ || !dot_ || !noise_) {
+    if (error) *error = "timberline: cannot create the built-in textures";
+    return false;
+  }
+  if (!text_.ok()) std::fprintf(stderr, "timberline: %s; text will not be drawn\n", text_.error().c_str());
+  if (GLenum e = gl::GetError(); e != GL_NO_ERROR) {
+    if (error) *error = "timberline: OpenGL error " + std::to_string(e) + " while setting up the renderer";
+    return false;
+  }
+  return true;
+}
+
+const GlRenderer::PostProgram* GlRenderer::post_program(int bits) {
+  auto it = prog_->post.find(bits);
+  if (it != prog_->post.end()) return it->second.id ? &it->second : nullptr;
+  std::string def = "#define THERMAL " + std::to_string(bits & 1) + "\n#define OUTLINE " + std::to_string((bits >> 1) & 1) +
+                    "\n#define BLUR " + std::to_string((bits >> 2) & 1) + "\n#define TINT " + std::to_string((bits >> 3) & 1) + "\n";
+  std::string err;
+  GLuint q = gl::build_program(kPostVs, kPostFs, &err, def);
+  PostProgram& p = prog_->post[bits];
+  if (!q) {
+    std::fprintf(stderr, "timberline: post effect %d unavailable: %s\n", bits, err.c_str());
+    return nullptr;
+  }
+  auto loc = [q](const char* n) { return gl::GetUniformLocation(q, n); };
+  p = {q, loc("u_scene"), loc("u_mask"), loc("u_texel"), loc("u_region"), loc("u_outline_color"), loc("u_outline_width"),
+       loc("u_blur"), loc("u_blur_center"), loc("u_tint")};
+  return &p;
+}
+
+// ---- Textures
+
+TextureId GlRenderer::texture(std::string_view name) {
+  if (auto it = texture_names_.find(name); it != texture_names_.end()) return it->second;
+  Image8 img;
+  if (!make_procedural_texture(name, img)) {
+    if (!name.empty() && !unknown_logged_.count(name)) {
+      unknown_logged_.emplace(std::string(name), true);
+      std::fprintf(stderr, "timberline: no texture named \"%.*s\"; drawing it plain\n", static_cast<int>(name.size()), name.data());
+    }
+    return 0;
+  }
+  return create_texture(std::string(name), img);
+}
+
+TextureId GlRenderer::create_texture(const std::string& name, const Image8& img) {
+  if (img.width <= 0 || img.height <= 0 || img.rgba.size() < static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4) {
+    std::fprintf(stderr, "timberline: texture \"%s\" has no usable pixels\n", name.c_str());
+    return 0;
+  }
+  GLuint t = make_texture(img.width, img.height, GL_RGBA8, GL_RGBA, img.rgba.data(), img.tiles, img.tiles);
+  if (auto it = texture_names_.find(name); it != texture_names_.end()) {
+    TexEntry& e = textures_[it->second - 1];
+    gl::DeleteTextures(1, &e.gl);
+    e = {name, t, img.width, img.height};
+    return it->second;
+  }
+  textures_.push_back({name, t, img.width, img.height});
+  auto id = static_cast<TextureId>(textures_.size());
+  texture_names_.emplace(name, id);
+  return id;
+}
+
+bool GlRenderer::texture_size(TextureId id, int& w, int& h) const {
+  if (id == 0 || id > textures_.size()) return false;
+  w = textures_[id - 1].w;
+  h = textures_[id - 1].h;
+  return true;
+}
+
+GLuint GlRenderer::gl_texture(TextureId id) const {
+  if (id == 0 || id > textures_.size()) return textures_[white_ - 1].gl;
+  return textures_[id - 1].gl;
+}
+
+GLuint GlRenderer::glyph_texture(int page) {
+  const auto& pages = text_.pages();
+  while (glyph_pages_.size() < pages.size()) {
+    glyph_pages_.push_back(make_texture(GlyphPage::kSize, GlyphPage::kSize, GL_R8, GL_RED, nullptr, false, false));
+    glyph_revisions_.push_back(~0ull);
+  }
+  auto p = static_cast<size_t>(page);
+  if (glyph_revisions_[p] != pages[p].revision) {
+    gl::BindTexture(GL_TEXTURE_2D, glyph_pages_[p]);
+    gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl::TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GlyphPage::kSize, GlyphPage::kSize, GL_RED, GL_UNSIGNED_BYTE, pages[p].pixels.data());
+    glyph_revisions_[p] = pages[p].revision;
+    text_.mark_uploaded(page);
+  }
+  return glyph_pages_[p];
+}
+
+// ---- Meshes
+
+const GlRenderer::GpuMesh* GlRenderer::mesh_for(const std::shared_ptr<const MeshData>& mesh) {
+  auto& slot = meshes_[mesh.get()];
+  // A new mesh may live where a freed one did: identity is the owner, not the address.
+  bool same_owner = slot && !slot->source.owner_before(mesh) && !mesh.owner_before(slot->source) && !slot->source.expired();
+  if (slot && same_owner && slot->version == mesh->version) return slot->valid ? slot.get() : nullptr;
+  if (!slot) slot = std::make_unique<GpuMesh>();
+  GpuMesh& g = *slot;
+  g.source = mesh;
+  g.version = mesh->version;
+  g.valid = false;
+  const MeshData& d = *mesh;
+  size_t n = d.positions.size();
+  if (n == 0) return nullptr;
+  std::vector<uint32_t> indices = d.indices;
+  if (indices.empty())
+    for (size_t i = 0; i + 2 < n; i += 3) indices.insert(indices.end(), {uint32_t(i), uint32_t(i + 1), uint32_t(i + 2)});
+  indices.resize(indices.size() / 3 * 3);
+  for (uint32_t i : indices)
+    if (i >= n) {
+      std::fprintf(stderr, "timberline: a mesh indexes vertex %u of %zu; not drawn\n", i, n);
+      return nullptr;
+    }
+  std::vector<MeshVertex> verts(n);
+  bool has_color = d.colors.size() == n, has_uv = d.uvs.size() == n;
+  for (size_t i = 0; i < n; ++i) {
+    MeshVertex& v = verts[i];
+    v.pos[0] = d.positions[i].x;
+    v.pos[1] = d.positions[i].y;
+    v.pos[2] = d.positions[i].z;
+    Color c = has_color ? d.colors[i] : Color::white();
+    v.color[0] = u8(c.r);
+    v.color[1] = u8(c.g);
+    v.color[2] = u8(c.b);
+    v.color[3] = u8(c.a);
+    v.uv[0] = has_uv ? d.uvs[i].x : 0;
+    v.uv[1] = has_uv ? d.uvs[i].y : 0;
+  }
+  if (!g.vao) {
+    gl::GenVertexArrays(1, &g.vao);
+    gl::GenBuffers(1, &g.vbo);
+    gl::GenBuffers(1, &g.ibo);
+  }
+  gl::BindVertexArray(g.vao);
+  gl::BindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(MeshVertex)), verts.data(), GL_STATIC_DRAW);
+  gl::EnableVertexAttribArray(0);
+  gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, pos)));
+  gl::EnableVertexAttribArray(1);
+  gl::VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+  gl::EnableVertexAttribArray(2);
+  gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+  gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(), GL_STATIC_DRAW);
+  gl::BindVertexArray(0);
+  g.count = static_cast<GLsizei>(indices.size());
+  g.valid = g.count > 0;
+  ++stats_.mesh_uploads;
+  return g.valid ? &g : nullptr;
+}
+
+void GlRenderer::sweep_meshes() {
+  for (auto it = meshes_.begin(); it != meshes_.end();) {
+    if (it->second->source.expired()) it = meshes_.erase(it);
+    else ++it;
+  }
+}
+
+// ---- Targets
+
+void GlRenderer::ensure_targets(int w, int h) {
+  if (frame_ && frame_w_ == w && frame_h_ == h) return;
+  frame_w_ = w;
+  frame_h_ = h;
+  auto make = [&](bool mask, bool depth) {
+    auto t = std::make_unique<Target>();
+    t->w = w;
+    t->h = h;
+    gl::GenFramebuffers(1, &t->fbo);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, t->fbo);
+    t->color = make_texture(w, h, GL_RGBA8, GL_RGBA, nullptr, false, false);
+    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->color, 0);
+    GLenum bufs[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    if (mask) {
+      t->mask = make_texture(w, h, GL_RG8, GL_RG, nullptr, false, false);
+      gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, t->mask, 0);
+    }
+    gl::DrawBuffers(mask ? 2 : 1, bufs);
+    if (depth) {
+      gl::GenRenderbuffers(1, &t->depth);
+      gl::BindRenderbuffer(GL_RENDERBUFFER, t->depth);
+      gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+      gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t->depth);
+    }
+    if (gl::CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+      std::fprintf(stderr, "timberline: an offscreen target of %dx%d is incomplete\n", w, h);
+    return t;
+  };
+  frame_ = make(false, true);
+  scene_ = make(true, true);
+  temp_ = make(false, false);
+  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// ---- Frame
+
+void GlRenderer::render(const DrawList& list, int width, int height) {
+  stats_ = {};
+  ++frame_no_;
+  if (width <= 0 || height <= 0) return;
+  width = std::min(width, 16384);
+  height = std::min(height, 16384);
+  ensure_targets(width, height);
+  if (frame_no_ % 120 == 0) sweep_meshes();
+
+  gl::BindFramebuffer(GL_FRAMEBUFFER, frame_->fbo);
+  gl::Viewport(0, 0, width, height);
+  gl::Disable(GL_SCISSOR_TEST);
+  gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  gl::DepthMask(GL_TRUE);
+  std::vector<const CameraView*> cams;
+  for (auto& c : list.cameras) cams.push_back(&c);
+  std::stable_sort(cams.begin(), cams.end(), [](const CameraView* a, const CameraView* b) { return a->depth < b->depth; });
+  // The background only shows when the first camera leaves something uncovered.
+  bool covered = !cams.empty() && (cams[0]->clear == ClearMode::Sky || cams[0]->clear == ClearMode::Color) &&
+                 cams[0]->viewport_x <= 0 && cams[0]->viewport_y <= 0 && cams[0]->viewport_x + cams[0]->viewport_w >= 1 &&
+                 cams[0]->viewport_y + cams[0]->viewport_h >= 1;
+  if (!covered) {
+    gl::ClearColor(list.background.r, list.background.g, list.background.b, 1);
+    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  for (const CameraView* c : cams) {
+    auto px = [](float f, int size) { return static_cast<int>(std::lround(std::clamp(std::isfinite(f) ? f : 0.0f, 0.0f, 1.0f) * static_cast<float>(size))); };
+    int x0 = px(c->viewport_x, width), y0 = px(c->viewport_y, height);
+    int x1 = px(c->viewport_x + c->viewport_w, width), y1 = px(c->viewport_y + c->viewport_h, height);
+    if (x1 <= x0 || y1 <= y0) continue;
+    bool post = c->effects.any();
+    if (post && (c->clear == ClearMode::DepthOnly || c->clear == ClearMode::Nothing)) {
+      // The effect works on what earlier cameras left here too.
+      gl::BindFramebuffer(GL_READ_FRAMEBUFFER, frame_->fbo);
+      gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, scene_->fbo);
+      gl::BlitFramebuffer(x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    draw_camera(list, *c, x0, y0, x1 - x0, y1 - y0, post ? scene_->fbo : frame_->fbo, post);
+    if (post) draw_post(*c, x0, y0, x1 - x0, y1 - y0);
+  }
+  draw_ui(list);
+  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GlRenderer::draw_camera(const DrawList& list, const CameraView& cam, int vx, int vy, int vw, int vh, GLuint fbo, bool post) {
+  gl::BindFramebuffer(GL_FRAMEBUFFER, fbo);
+  gl::Viewport(vx, vy, vw, vh);
+  gl::Scissor(vx, vy, vw, vh);
+  gl::Enable(GL_SCISSOR_TEST);
+  gl::DepthMask(GL_TRUE);
+  gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  if (post) {
+    const float zero[4] = {0, 0, 0, 0};
+    gl::ClearBufferfv(GL_COLOR, 1, zero);
+  }
+  switch (cam.clear) {
+    case ClearMode::Sky:
+      gl::Clear(GL_DEPTH_BUFFER_BIT);
+      break;
+    case ClearMode::Color:
+      if (post) {
+        const float c[4] = {cam.clear_color.r, cam.clear_color.g, cam.clear_color.b, 1};
+        gl::ClearBufferfv(GL_COLOR, 0, c);
+      } else {
+        gl::ClearColor(cam.clear_color.r, cam.clear_color.g, cam.clear_color.b, 1);
+        gl::Clear(GL_COLOR_BUFFER_BIT);
+      }
+      gl::Clear(GL_DEPTH_BUFFER_BIT);
+      break;
+    case ClearMode::DepthOnly:
+      gl::Clear(GL_DEPTH_BUFFER_BIT);
+      break;
+    case ClearMode::Nothing:
+      break;
+  }
+
+  float n = std::max(cam.near_clip, 1e-4f), f = std::max(cam.far_clip, n * 1.001f);
+  Mat4 view = view_matrix(cam.position, cam.rotation);
+  Mat4 proj = projection_matrix(cam.fov, static_cast<float>(vw) / static_cast<float>(vh), n, f);
+  Mat4 vp = proj * view;
+  Plane planes[6];
+  frustum_planes(vp, planes);
+  // Level of detail follows size on screen: a narrow lens makes things look nearer.
+  const float zoom = std::tan(std::clamp(std::isfinite(cam.fov) ? cam.fov : 60.0f, 1.0f, 179.0f) * kDeg2Rad * 0.5f) / std::tan(30.0f * kDeg2Rad);
+
+  Vec3 to_light = (-list.light.direction).normalized();
+  if (to_light.sqr_length() < 0.5f) to_light = Vec3::up();
+  float fog[4] = {static_cast<float>(list.fog.mode), list.fog.density, list.fog.start, list.fog.end};
+
+  // Visible instances: opaque front to back (cheaper for the depth test), blended back to front.
+  struct Item {
+    const MeshInstance* inst;
+    const GpuMesh* gpu;
+    float dist;
+  };
+  std::vector<Item> opaque, blended;
+  for (const MeshInstance& mi : list.meshes) {
+    if (!mi.mesh || mi.layer < 0 || mi.layer > 31 || !(cam.culling_mask & (1u << mi.layer))) continue;
+    if (!finite(mi.world)) continue;
+    const Bounds& b = mi.mesh->bounds;
+    Vec3 c = mi.world.transform_point(b.center);
+    float sx = Vec3{mi.world.at(0, 0), mi.world.at(1, 0), mi.world.at(2, 0)}.length();
+    float sy = Vec3{mi.world.at(0, 1), mi.world.at(1, 1), mi.world.at(2, 1)}.length();
+    float sz = Vec3{mi.world.at(0, 2), mi.world.at(1, 2), mi.world.at(2, 2)}.length();
+    float r = b.extents.length() * std::max({sx, sy, sz});
+    if (!sphere_visible(planes, c, r)) {
+      ++stats_.meshes_culled;
+      continue;
+    }
+    float d = (c - cam.position).sqr_length();
+    float gap = std::max(std::sqrt(d) - r, 0.0f);  // to the nearest point of the bounds
+    if (mi.draw_distance > 0 && gap > mi.draw_distance) {
+      ++stats_.meshes_culled;
+      continue;
+    }
+    const std::shared_ptr<const MeshData>* chosen = &mi.mesh;
+    float seen_at = gap * zoom;
+    for (const MeshLod& l : mi.lods)
+      if (l.mesh && seen_at >= l.distance) chosen = &l.mesh;
+    const GpuMesh* g = mesh_for(*chosen);
+    if (!g) continue;
+    float alpha = mi.material.color.a * mi.material.alpha;
+    (alpha < 0.999f ? blended : opaque).push_back({&mi, g, d});
+  }
+  std::sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) { return a.dist < b.dist; });
+  std::sort(blended.begin(), blended.end(), [](const Item& a, const Item& b) { return a.dist > b.dist; });
+
+  int fog_mode = std::clamp(static_cast<int>(list.fog.mode), 0, 3);
+  auto& M = prog_->mesh[fog_mode];
+  gl::UseProgram(M.id);
+  gl::UniformMatrix4fv(M.viewproj, 1, GL_FALSE, vp.m);
+  gl::Uniform3f(M.cam, cam.position.x, cam.position.y, cam.position.z);
+  gl::Uniform3f(M.to_light, to_light.x, to_light.y, to_light.z);
+  float li = std::max(list.light.intensity, 0.0f);
+  gl::Uniform3f(M.light_color, list.light.color.r * li, list.light.color.g * li, list.light.color.b * li);
+  gl::Uniform3f(M.ambient, list.ambient.r, list.ambient.g, list.ambient.b);
+  gl::Uniform4f(M.fog, fog[0], fog[1], fog[2], fog[3]);
+  gl::Uniform3f(M.fog_color, list.fog.color.r, list.fog.color.g, list.fog.color.b);
+  gl::Uniform1i(M.tex, 0);
+  gl::ActiveTexture(GL_TEXTURE0);
+  gl::Enable(GL_DEPTH_TEST);
+  gl::DepthFunc(GL_LESS);
+  gl::FrontFace(GL_CW);
+  gl::CullFace(GL_BACK);
+
+  auto draw_items = [&](const std::vector<Item>& items) {
+    for (const Item& it : items) {
+      const MeshMaterial& mat = it.inst->material;
+      if (mat.double_sided) gl::Disable(GL_CULL_FACE);
+      else gl::Enable(GL_CULL_FACE);
+      gl::UniformMatrix4fv(M.model, 1, GL_FALSE, it.inst->world.m);
+      gl::Uniform4f(M.color, mat.color.r, mat.color.g, mat.color.b, mat.color.a * mat.alpha);
+      gl::Uniform4f(M.uv, mat.texture_offset.x, mat.texture_offset.y, mat.texture_scale.x, mat.texture_scale.y);
+      gl::Uniform1f(M.unlit, mat.unlit ? 1.0f : 0.0f);
+      gl::Uniform2f(M.mask, mat.emissive ? 1.0f : 0.0f, it.inst->outline ? 1.0f : 0.0f);
+      gl::BindTexture(GL_TEXTURE_2D, gl_texture(mat.texture));
+      gl::BindVertexArray(it.gpu->vao);
+      gl::DrawElements(GL_TRIANGLES, it.gpu->count, GL_UNSIGNED_INT, nullptr);
+      ++stats_.draw_calls;
+      stats_.triangles += it.gpu->count / 3;
+    }
+  };
+  gl::Disable(GL_BLEND);
+  draw_items(opaque);
+
+  // The sky fills only what the opaque meshes left at the far plane.
+  if (cam.clear == ClearMode::Sky) {
+    auto& S = prog_->sky;
+    gl::UseProgram(S.id);
+    Mat4 inv = inverse(vp);
+    gl::UniformMatrix4fv(S.inv_viewproj, 1, GL_FALSE, inv.m);
+    gl::Uniform3f(S.eye, cam.position.x, cam.position.y, cam.position.z);
+    gl::Uniform3f(S.top, list.sky.top.r, list.sky.top.g, list.sky.top.b);
+    gl::Uniform3f(S.horizon, list.sky.horizon.r, list.sky.horizon.g, list.sky.horizon.b);
+    gl::Uniform3f(S.ground, list.sky.ground.r, list.sky.ground.g, list.sky.ground.b);
+    float rot = (std::isfinite(list.sky.rotation) ? list.sky.rotation : 0.0f) * kDeg2Rad;
+    gl::Uniform2f(S.rot, std::cos(rot), std::sin(rot));
+    gl::Uniform1f(S.exposure, std::max(list.sky.exposure, 0.0f));
+    gl::Uniform1f(S.clouds, std::clamp(list.sky.clouds, 0.0f, 1.0f));
+    gl::Uniform1i(S.noise, 0);
+    gl::BindTexture(GL_TEXTURE_2D, gl_texture(noise_));
+    gl::DepthFunc(GL_LEQUAL);
+    gl::DepthMask(GL_FALSE);
+    gl::Disable(GL_CULL_FACE);
+    gl::BindVertexArray(empty_vao_);
+    gl::DrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.draw_calls;
+    gl::DepthMask(GL_TRUE);
+    gl::DepthFunc(GL_LESS);
+  }
+
+  gl::Enable(GL_BLEND);
+  // Colour blends; the alpha channel keeps what is below.
+  gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+  if (!blended.empty()) {
+    gl::UseProgram(M.id);
+    gl::DepthMask(GL_FALSE);
+    draw_items(blended);
+    gl::DepthMask(GL_TRUE);
+  }
+
+  // Particles and trails: camera-facing quads built here each frame.
+  Quat rot = cam.rotation.normalized();
+  Vec3 right = rot * Vec3::right(), up = rot * Vec3::up();
+  std::vector<MeshVertex> verts;
+  struct Span {
+    GLint first;
+    GLsizei count;
+    GLuint tex;
+    bool additive;
+  };
+  std::vector<Span> spans;
+  auto put = [&](Vec3 p, Color c, float u, float v) {
+    MeshVertex mv{{p.x, p.y, p.z}, {u8(c.r), u8(c.g), u8(c.b), u8(c.a)}, {u, v}};
+    verts.push_back(mv);
+  };
+  for (const ParticleBatch& b : list.particles) {
+    if (b.layer < 0 || b.layer > 31 || !(cam.culling_mask & (1u << b.layer)) || b.particles.empty()) continue;
+    auto first = static_cast<GLint>(verts.size());
+    for (const Particle3D& p : b.particles) {
+      float h = p.size * 0.5f;
+      if (!(h > 0) || !std::isfinite(p.position.x + p.position.y + p.position.z)) continue;
+      if (!sphere_visible(planes, p.position, h * 1.5f)) continue;
+      Vec3 a = p.position - right * h - up * h, bb = p.position + right * h - up * h;
+      Vec3 c = p.position + right * h + up * h, d = p.position - right * h + up * h;
+      put(a, p.color, 0, 1);
+      put(bb, p.color, 1, 1);
+      put(c, p.color, 1, 0);
+      put(a, p.color, 0, 1);
+      put(c, p.color, 1, 0);
+      put(d, p.color, 0, 0);
+    }
+    auto count = static_cast<GLsizei>(verts.size()) - first;
+    if (count > 0) spans.push_back({first, count, gl_texture(b.texture ? b.texture : dot_), b.additive});
+  }
+  for (const Trail& t : list.trails) {
+    if (t.layer < 0 || t.layer > 31 || !(cam.culling_mask & (1u << t.layer)) || t.points.size() < 2) continue;
+    auto first = static_cast<GLint>(verts.size());
+    size_t np = t.points.size();
+    std::vector<Vec3> side(np);
+    for (size_t i = 0; i < np; ++i) {
+      Vec3 dir = t.points[std::min(i + 1, np - 1)] - t.points[i > 0 ? i - 1 : 0];
+      Vec3 s = cross(dir, cam.position - t.points[i]).normalized();
+      side[i] = s * (t.width * 0.5f);
+    }
+    for (size_t i = 0; i + 1 < np; ++i) {
+      float f0 = static_cast<float>(i) / static_cast<float>(np - 1), f1 = static_cast<float>(i + 1) / static_cast<float>(np - 1);
+      auto mixc = [&](float k) {
+        return Color{t.color.r + (t.end_color.r - t.color.r) * k, t.color.g + (t.end_color.g - t.color.g) * k,
+                     t.color.b + (t.end_color.b - t.color.b) * k, t.color.a + (t.end_color.a - t.color.a) * k};
+      };
+      Color c0 = mixc(f0), c1 = mixc(f1);
+      Vec3 a = t.points[i] - side[i], b = t.points[i] + side[i], c = t.points[i + 1] + side[i + 1], d = t.points[i + 1] - side[i + 1];
+      put(a, c0, 0, 0);
+      put(b, c0, 0, 0);
+      put(c, c1, 0, 0);
+      put(a, c0, 0, 0);
+      put(c, c1, 0, 0);
+      put(d, c1, 0, 0);
+    }
+    spans.push_back({first, static_cast<GLsizei>(verts.size()) - first, gl_texture(white_), false});
+  }
+  if (!spans.empty()) {
+    auto& P = prog_->sprite[fog_mode];
+    gl::UseProgram(P.id);
+    gl::UniformMatrix4fv(P.viewproj, 1, GL_FALSE, vp.m);
+    gl::Uniform3f(P.cam, cam.position.x, cam.position.y, cam.position.z);
+    gl::Uniform4f(P.fog, fog[0], fog[1], fog[2], fog[3]);
+    gl::Uniform3f(P.fog_color, list.fog.color.r, list.fog.color.g, list.fog.color.b);
+    gl::Uniform1i(P.tex, 0);
+    gl::Disable(GL_CULL_FACE);
+    gl::DepthMask(GL_FALSE);
+    gl::BindVertexArray(dyn_vao_);
+    gl::BindBuffer(GL_ARRAY_BUFFER, dyn_vbo_);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(MeshVertex)), verts.data(), GL_STREAM_DRAW);
+    for (const Span& s : spans) {
+      if (s.additive) gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+      else gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+      gl::BindTexture(GL_TEXTURE_2D, s.tex);
+      gl::DrawArrays(GL_TRIANGLES, s.first, s.count);
+      ++stats_.draw_calls;
+      stats_.triangles += s.count / 3;
+    }
+    gl::DepthMask(GL_TRUE);
+  }
+  gl::Disable(GL_BLEND);
+  gl::Disable(GL_DEPTH_TEST);
+  gl::Disable(GL_CULL_FACE);
+  gl::BindVertexArray(0);
+}
+
+void GlRenderer::draw_post(const CameraView& cam, int vx, int vy, int vw, int vh) {
+  const PostEffects& e = cam.effects;
+  gl::Disable(GL_DEPTH_TEST);
+  gl::Disable(GL_BLEND);
+  gl::Disable(GL_CULL_FACE);
+  gl::Enable(GL_SCISSOR_TEST);
+  gl::Viewport(vx, vy, vw, vh);
+  gl::Scissor(vx, vy, vw, vh);
+  gl::BindVertexArray(empty_vao_);
+  float W = static_cast<float>(frame_w_), H = static_cast<float>(frame_h_);
+  float blur = std::clamp(std::isfinite(e.radial_blur) ? e.radial_blur : 0.0f, 0.0f, 2.0f);
+  float tint = std::clamp(std::isfinite(e.tint_strength) ? e.tint_strength : 0.0f, 0.0f, 1.0f);
+  Vec2 bc{(static_cast<float>(vx) + std::clamp(e.blur_center.x, 0.0f, 1.0f) * static_cast<float>(vw)) / W,
+          (static_cast<float>(vy) + std::clamp(e.blur_center.y, 0.0f, 1.0f) * static_cast<float>(vh)) / H};
+
+  enum { kThermal = 1, kOutline = 2, kBlur = 4, kTint = 8 };
+  auto pass = [&](GLuint src, GLuint dst_fbo, int bits) {
+    const PostProgram* P = post_program(bits);
+    if (!P) P = post_program(0);  // a plain copy keeps the camera's picture at least
+    if (!P) return;
+    gl::UseProgram(P->id);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, dst_fbo);
+    gl::Uniform2f(P->texel, 1.0f / W, 1.0f / H);
+    gl::Uniform4f(P->region, static_cast<float>(vx) / W, static_cast<float>(vy) / H, static_cast<float>(vx + vw) / W,
+                  static_cast<float>(vy + vh) / H);
+    gl::Uniform1i(P->scene, 0);
+    gl::Uniform1i(P->mask, 1);
+    gl::Uniform4f(P->outline_color, e.outline_color.r, e.outline_color.g, e.outline_color.b, e.outline_color.a);
+    gl::Uniform1f(P->outline_width, std::clamp(std::isfinite(e.outline_width) ? e.outline_width : 2.0f, 1.0f, 16.0f));
+    gl::Uniform2f(P->blur_center, bc.x, bc.y);
+    gl::Uniform1f(P->blur, blur);
+    gl::Uniform4f(P->tint, e.tint.r, e.tint.g, e.tint.b, tint);
+    gl::ActiveTexture(GL_TEXTURE1);
+    gl::BindTexture(GL_TEXTURE_2D, scene_->mask);
+    gl::ActiveTexture(GL_TEXTURE0);
+    gl::BindTexture(GL_TEXTURE_2D, src);
+    gl::DrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.draw_calls;
+  };
+  int grade = (e.thermal ? kThermal : 0) | (e.outline ? kOutline : 0);
+  int finish = (blur > 0 ? kBlur : 0) | (tint > 0 ? kTint : 0);
+  if (grade && (finish & kBlur)) {
+    // Blurring graded samples in one pass would grade every tap: grade once, then blur.
+    pass(scene_->color, temp_->fbo, grade);
+    pass(temp_->color, frame_->fbo, finish);
+  } else {
+    pass(scene_->color, frame_->fbo, grade | finish);
+  }
+  gl::ActiveTexture(GL_TEXTURE1);
+  gl::BindTexture(GL_TEXTURE_2D, 0);
+  gl::ActiveTexture(GL_TEXTURE0);
+}
+
+// ---- Interface
+
+void GlRenderer::draw_ui(const DrawList& list) {
+  if (list.ui.empty()) return;
+  std::vector<UiVertex> verts;
+  std::vector<UiBatch> batches;
+  std::vector<Rect> clips;
+  auto current_clip = [&]() -> const Rect* { return clips.empty() ? nullptr : &clips.back(); };
+  auto begin = [&](GLuint tex) {
+    const Rect* c = current_clip();
+    if (!batches.empty()) {
+      UiBatch& b = batches.back();
+      bool same_clip = (b.clipped == (c != nullptr)) && (!c || std::memcmp(&b.clip, c, sizeof(Rect)) == 0);
+      if (b.texture == tex && same_clip) return;
+    }
+    batches.push_back({tex, c != nullptr, c ? *c : Rect{}, static_cast<GLint>(verts.size()), 0});
+  };
+  auto put_quad = [&](const Vec2 corners[4], const float uvs[4][2], const float locals[4][2], Color col, const float params[4]) {
+    uint8_t c8[4] = {u8(col.r), u8(col.g), u8(col.b), u8(col.a)};
+    static const int order[6] = {0, 1, 2, 0, 2, 3};
+    for (int k : order) {
+      UiVertex v{};
+      v.pos[0] = corners[k].x;
+      v.pos[1] = corners[k].y;
+      v.uv[0] = uvs[k][0];
+      v.uv[1] = uvs[k][1];
+      std::memcpy(v.color, c8, 4);
+      v.local[0] = locals[k][0];
+      v.local[1] = locals[k][1];
+      std::memcpy(v.params, params, sizeof v.params);
+      verts.push_back(v);
+    }
+    batches.back().count += 6;
+  };
+
+  for (const UiCommand& cmd : list.ui) {
+    if (auto* q = std::get_if<UiQuad>(&cmd)) {
+      if (q->color.a <= 0 || !(q->rect.w > 0) || !(q->rect.h > 0)) continue;
+      float amount = std::clamp(std::isfinite(q->fill_amount) ? q->fill_amount : 0.0f, 0.0f, 1.0f);
+      if (q->fill != FillMode::None && amount <= 0) continue;
+      // Local 0..1 corners (top-left, top-right, bottom-right, bottom-left), cut for linear fills.
+      float lx0 = 0, ly0 = 0, lx1 = 1, ly1 = 1;
+      if (q->fill == FillMode::Horizontal) {
+        if (q->fill_origin == FillOrigin::Right) lx0 = 1 - amount;
+        else lx1 = amount;
+      } else if (q->fill == FillMode::Vertical) {
+        if (q->fill_origin == FillOrigin::Top) ly1 = amount;
+        else ly0 = 1 - amount;
+      }
+      float locals[4][2] = {{lx0, ly0}, {lx1, ly0}, {lx1, ly1}, {lx0, ly1}};
+      float uvs[4][2], params[4] = {0, 0, 1, 0};
+      Vec2 corners[4];
+      float cx = q->rect.x + q->rect.w * 0.5f, cy = q->rect.y + q->rect.h * 0.5f;
+      float ca = std::cos(q->rotation * kDeg2Rad), sa = std::sin(q->rotation * kDeg2Rad);
+      for (int k = 0; k < 4; ++k) {
+        uvs[k][0] = q->u0 + (q->u1 - q->u0) * locals[k][0];
+        uvs[k][1] = q->v0 + (q->v1 - q->v0) * locals[k][1];
+        // Texture rows are stored top first, so v grows downwards like the screen.
+        float x = q->rect.x + q->rect.w * locals[k][0] - cx, y = q->rect.y + q->rect.h * locals[k][1] - cy;
+        corners[k] = {cx + x * ca - y * sa, cy + x * sa + y * ca};
+      }
+      if (q->fill == FillMode::Radial360) {
+        static const float start[] = {kPi, 0, kPi / 2, -kPi / 2};  // Left, Right, Bottom, Top (y down)
+        params[1] = q->fill_clockwise ? 1.0f : 2.0f;
+        params[2] = amount;
+        params[3] = start[static_cast<int>(q->fill_origin)];
+      }
+      begin(gl_texture(q->texture));
+      put_quad(corners, uvs, locals, q->color, params);
+    } else if (auto* t = std::get_if<UiText>(&cmd)) {
+      if (!text_.ok()) {
+        if (!text_warned_) std::fprintf(stderr, "timberline: text skipped: %s\n", text_.error().c_str());
+        text_warned_ = true;
+        continue;
+      }
+      if (t->text.empty() || t->color.a <= 0) continue;
+      TextStyle st;
+      st.size = t->font_size;
+      st.bold = t->bold;
+      st.color = t->color;
+      st.halign = t->halign;
+      st.valign = t->valign;
+      st.wrap = t->wrap;
+      st.line_spacing = t->line_spacing;
+      st.visible_chars = t->visible_chars;
+      TextLayout lay = text_.layout(t->text, st, t->rect);
+      const float params[4] = {1, 0, 1, 0};
+      const float locals[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+      auto glyph = [&](const GlyphQuad& g, float dx, float dy, Color col) {
+        Vec2 corners[4] = {{g.rect.x + dx, g.rect.y + dy}, {g.rect.x + g.rect.w + dx, g.rect.y + dy},
+                           {g.rect.x + g.rect.w + dx, g.rect.y + g.rect.h + dy}, {g.rect.x + dx, g.rect.y + g.rect.h + dy}};
+        float uvs[4][2] = {{g.u0, g.v0}, {g.u1, g.v0}, {g.u1, g.v1}, {g.u0, g.v1}};
+        begin(glyph_texture(g.page));
+        put_quad(corners, uvs, locals, col, params);
+      };
+      if (t->outline) {
+        float w = std::max(1.0f, std::round(t->font_size / 24.0f));
+        static const float offs[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+        for (const GlyphQuad& g : lay.glyphs)
+          for (auto& o : offs) {
+            Color oc = t->outline_color;
+            oc.a *= g.color.a;
+            glyph(g, o[0] * w, o[1] * w, oc);
+          }
+      }
+      for (const GlyphQuad& g : lay.glyphs) glyph(g, 0, 0, g.color);
+    } else if (auto* c = std::get_if<UiPushClip>(&cmd)) {
+      Rect r = c->rect;
+      if (const Rect* outer = current_clip()) {
+        float x0 = std::max(r.x, outer->x), y0 = std::max(r.y, outer->y);
+        float x1 = std::min(r.x + r.w, outer->x + outer->w), y1 = std::min(r.y + r.h, outer->y + outer->h);
+        r = {x0, y0, std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f)};
+      }
+      clips.push_back(r);
+    } else if (std::holds_alternative<UiPopClip>(cmd)) {
+      if (!clips.empty()) clips.pop_back();
+    }
+  }
+  if (verts.empty()) return;
+
+  gl::BindFramebuffer(GL_FRAMEBUFFER, frame_->fbo);
+  gl::Viewport(0, 0, frame_w_, frame_h_);
+  gl::Disable(GL_DEPTH_TEST);
+  gl::Disable(GL_CULL_FACE);
+  gl::Enable(GL_BLEND);
+  gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  auto& U = prog_->ui;
+  gl::UseProgram(U.id);
+  gl::Uniform2f(U.screen, static_cast<float>(frame_w_), static_cast<float>(frame_h_));
+  gl::Uniform1i(U.tex, 0);
+  gl::ActiveTexture(GL_TEXTURE0);
+  gl::BindVertexArray(ui_vao_);
+  gl::BindBuffer(GL_ARRAY_BUFFER, ui_vbo_);
+  gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(UiVertex)), verts.data(), GL_STREAM_DRAW);
+  for (const UiBatch& b : batches) {
+    if (b.count == 0) continue;
+    if (b.clipped) {
+      // Clip rects are y-down pixels; GL's scissor counts from the bottom.
+      int x0 = static_cast<int>(std::floor(b.clip.x)), x1 = static_cast<int>(std::ceil(b.clip.x + b.clip.w));
+      int y0 = static_cast<int>(std::floor(b.clip.y)), y1 = static_cast<int>(std::ceil(b.clip.y + b.clip.h));
+      if (x1 <= x0 || y1 <= y0) continue;
+      gl::Enable(GL_SCISSOR_TEST);
+      gl::Scissor(x0, frame_h_ - y1, x1 - x0, y1 - y0);
+    } else {
+      gl::Disable(GL_SCISSOR_TEST);
+    }
+    gl::BindTexture(GL_TEXTURE_2D, b.texture);
+    gl::DrawArrays(GL_TRIANGLES, b.first, b.count);
+    ++stats_.draw_calls;
+  }
+  gl::Disable(GL_SCISSOR_TEST);
+  gl::Disable(GL_BLEND);
+  gl::BindVertexArray(0);
+}
+
+// ---- Output
+
+void GlRenderer::present(int window_width, int window_height) {
+  if (!frame_ || window_width <= 0 || window_height <= 0) return;
+  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, frame_->fbo);
+  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  gl::Disable(GL_SCISSOR_TEST);
+  gl::BlitFramebuffer(0, 0, frame_w_, frame_h_, 0, 0, window_width, window_height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+bool GlRenderer::read_pixels(std::vector<uint8_t>& rgba, int& width, int& height) const {
+  if (!frame_) return false;
+  width = frame_w_;
+  height = frame_h_;
+  std::vector<uint8_t> raw(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, frame_->fbo);
+  gl::ReadBuffer(GL_COLOR_ATTACHMENT0);
+  gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
+  gl::ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  if (gl::GetError() != GL_NO_ERROR) return false;
+  // GL's rows start at the bottom; images start at the top.
+  rgba.resize(raw.size());
+  size_t row = static_cast<size_t>(width) * 4;
+  for (int y = 0; y < height; ++y)
+    std::memcpy(&rgba[static_cast<size_t>(y) * row], &raw[static_cast<size_t>(height - 1 - y) * row], row);
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  return true;
+}
+
+void GlRenderer::finish() const { gl::Finish(); }
+
+}  // namespace tl

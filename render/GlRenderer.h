@@ -1,0 +1,100 @@
+#pragma once
+// Draws a DrawList with OpenGL: cameras in depth order, each with its post effects, then
+// the interface on top. Everything lands in an offscreen frame first, so screenshots read
+// the same pixels whether or not a window shows them.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "render/DrawList.h"
+#include "render/Gl.h"
+#include "render/ProceduralTextures.h"
+#include "render/Text.h"
+
+namespace tl {
+
+struct RenderStats {
+  int draw_calls = 0;
+  int triangles = 0;
+  int meshes_culled = 0;
+  int mesh_uploads = 0;
+};
+
+class GlRenderer {
+ public:
+  // Needs a current GL context with the functions loaded (Window::open does both).
+  static std::unique_ptr<GlRenderer> create(std::string* error);
+  ~GlRenderer();
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  void render(const DrawList& list, int width, int height);
+  // Copies the last frame to the window's own framebuffer (call before Window::swap).
+  void present(int window_width, int window_height);
+  // The last frame, top row first, alpha forced opaque.
+  bool read_pixels(std::vector<uint8_t>& rgba, int& width, int& height) const;
+  // Waits until the GPU has finished the frame (benchmarks, readbacks).
+  void finish() const;
+
+  // A built-in texture by name, created on first use, or one made by create_texture; 0 if unknown.
+  TextureId texture(std::string_view name);
+  // Adds or replaces a named texture.
+  TextureId create_texture(const std::string& name, const Image8& image);
+  bool texture_size(TextureId id, int& width, int& height) const;
+
+  TextEngine& text() { return text_; }
+  const RenderStats& stats() const { return stats_; }
+  size_t cached_meshes() const { return meshes_.size(); }
+  int frame_width() const { return frame_w_; }
+  int frame_height() const { return frame_h_; }
+
+ private:
+  GlRenderer() = default;
+  struct GpuMesh;
+  struct Target;
+  struct Programs;
+  struct UiBatch;
+  struct PostProgram;
+
+  bool init(std::string* error);
+  void ensure_targets(int w, int h);
+  const GpuMesh* mesh_for(const std::shared_ptr<const MeshData>& mesh);
+  void sweep_meshes();
+  void draw_camera(const DrawList& list, const CameraView& cam, int vx, int vy, int vw, int vh, GLuint fbo, bool post);
+  void draw_post(const CameraView& cam, int vx, int vy, int vw, int vh);
+  void draw_ui(const DrawList& list);
+  GLuint gl_texture(TextureId id) const;
+  GLuint glyph_texture(int page);
+  const PostProgram* post_program(int bits);
+
+  std::unique_ptr<Programs> prog_;
+  std::unique_ptr<Target> frame_, scene_, temp_;
+  int frame_w_ = 0, frame_h_ = 0;
+  GLuint empty_vao_ = 0;
+  GLuint dyn_vao_ = 0, dyn_vbo_ = 0;   // particles and trails
+  GLuint ui_vao_ = 0, ui_vbo_ = 0;
+
+  struct TexEntry {
+    std::string name;
+    GLuint gl = 0;
+    int w = 0, h = 0;
+  };
+  std::vector<TexEntry> textures_;     // id - 1
+  std::map<std::string, TextureId, std::less<>> texture_names_;
+  std::map<std::string, bool, std::less<>> unknown_logged_;
+  std::vector<GLuint> glyph_pages_;
+  std::vector<uint64_t> glyph_revisions_;
+  TextureId white_ = 0, dot_ = 0, noise_ = 0;
+
+  std::unordered_map<const MeshData*, std::unique_ptr<GpuMesh>> meshes_;
+  uint64_t frame_no_ = 0;
+  RenderStats stats_;
+  TextEngine text_;
+  bool text_warned_ = false;
+};
+
+}  // namespace tl

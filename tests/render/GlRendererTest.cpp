@@ -1,0 +1,452 @@
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <cstdlib>
+#include <memory>
+
+#include "render/GlRenderer.h"
+#include "render/Screenshot.h"
+#include "render/Window.h"
+
+namespace tl {
+namespace {
+
+constexpr int W = 320, H = 240;
+
+struct Frame {
+  int w = 0, h = 0;
+  std::vector<uint8_t> px;
+  const uint8_t* at(int x, int y) const { return &px[static_cast<size_t>((y * w + x) * 4)]; }
+  float lum(int x, int y) const {
+    const uint8_t* p = at(x, y);
+    return (0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]) / 255.0f;
+  }
+  float mean_lum(int x0, int y0, int x1, int y1) const {
+    double s = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) s += lum(x, y);
+    return static_cast<float>(s / ((x1 - x0) * (y1 - y0)));
+  }
+  float variance() const {
+    float m = mean_lum(0, 0, w, h);
+    double s = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) s += (lum(x, y) - m) * (lum(x, y) - m);
+    return static_cast<float>(s / (w * h));
+  }
+  float mean_abs_diff(const Frame& o) const {
+    double s = 0;
+    for (size_t i = 0; i < px.size(); ++i) s += std::abs(int(px[i]) - int(o.px[i]));
+    return static_cast<float>(s / static_cast<double>(px.size()) / 255.0);
+  }
+  // Fraction of pixels in the rect whose red channel passes half.
+  float lit_fraction(int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += at(x, y)[0] > 127;
+    return static_cast<float>(n) / static_cast<float>((x1 - x0) * (y1 - y0));
+  }
+  // Sum of squared neighbour differences: what blurring takes away.
+  float edge_energy() const {
+    double s = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 1; x < w; ++x) s += (lum(x, y) - lum(x - 1, y)) * (lum(x, y) - lum(x - 1, y));
+    return static_cast<float>(s);
+  }
+};
+
+// A mesh constructed in the same storage every time, freed without freeing the storage: a new
+// mesh then lives where the old one did, as the heap may arrange at any time.
+alignas(MeshData) unsigned char g_spot[sizeof(MeshData)];
+std::shared_ptr<MeshData> mesh_in_spot(MeshData m) {
+  return std::shared_ptr<MeshData>(new (g_spot) MeshData(std::move(m)), [](MeshData* p) { p->~MeshData(); });
+}
+
+class RendererTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // No display needed: SDL's offscreen driver gives a real GL context on Mesa.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    WindowOptions o;
+    o.offscreen = true;
+    o.width = W;
+    o.height = H;
+    window_ = Window::open(o, &error_).release();
+    if (window_) renderer_ = GlRenderer::create(&error_).release();
+  }
+  static void TearDownTestSuite() {
+    delete renderer_;
+    delete window_;
+    renderer_ = nullptr;
+    window_ = nullptr;
+  }
+  void SetUp() override { ASSERT_NE(renderer_, nullptr) << "cannot render here: " << error_; }
+
+  static Frame frame(const DrawList& list, int w = W, int h = H) {
+    renderer_->render(list, w, h);
+    Frame f;
+    EXPECT_TRUE(renderer_->read_pixels(f.px, f.w, f.h));
+    return f;
+  }
+
+  static CameraView look(Vec3 from, Vec3 at) {
+    CameraView c;
+    c.position = from;
+    c.rotation = Quat::look_rotation(at - from);
+    c.fov = 60;
+    c.far_clip = 500;
+    return c;
+  }
+
+  // Hilly ground, a box standing on it, sky and fog.
+  struct Scene {
+    std::shared_ptr<MeshData> ground = std::make_shared<MeshData>(meshgen::grid(
+        200, 200, 40, 40, [](float x, float z) { return 1.5f * std::sin(x * 0.1f) * std::cos(z * 0.13f); },
+        [](Vec3 p, Vec3) { return Color{0.35f, 0.55f + 0.05f * p.y, 0.3f, 1}; }));
+    std::shared_ptr<MeshData> box = std::make_shared<MeshData>(meshgen::box({2, 2, 2}, Color{0.85f, 0.4f, 0.2f, 1}));
+    DrawList list(const CameraView& cam) const {
+      DrawList d;
+      d.cameras.push_back(cam);
+      d.meshes.push_back({ground, Mat4{}, {}});
+      MeshInstance b{box, Mat4::trs({0, 1.5f, 0}, Quat::euler(0, 30, 0), Vec3::one()), {}};
+      d.meshes.push_back(b);
+      d.fog.mode = FogMode::Linear;
+      d.fog.start = 20;
+      d.fog.end = 120;
+      return d;
+    }
+  };
+
+  static Window* window_;
+  static GlRenderer* renderer_;
+  static std::string error_;
+};
+Window* RendererTest::window_ = nullptr;
+GlRenderer* RendererTest::renderer_ = nullptr;
+std::string RendererTest::error_;
+
+TEST_F(RendererTest, SceneRendersToPngAndFollowsTheCamera) {
+  Scene s;
+  Frame a = frame(s.list(look({0, 3, -8}, {0, 1, 0})));
+  EXPECT_GT(a.variance(), 0.002f) << "blank frame";
+  // The box is in the middle of the picture, lit and not the sky's colour.
+  const uint8_t* mid = a.at(W / 2, H / 2 + 10);
+  EXPECT_GT(mid[0], mid[2] + 40) << "box colour expected at the centre";
+
+  Frame b = frame(s.list(look({30, 8, 30}, {-40, 0, 10})));
+  EXPECT_GT(b.variance(), 0.002f);
+  EXPECT_GT(a.mean_abs_diff(b), 0.03f);
+
+  std::string path = ::testing::TempDir() + "/tl_render_scene.png";
+  std::string err;
+  renderer_->render(s.list(look({0, 3, -8}, {0, 1, 0})), W, H);
+  ASSERT_TRUE(save_screenshot(*renderer_, path, &err)) << err;
+  int w = 0, h = 0, n = 0;
+  unsigned char* png = stbi_load(path.c_str(), &w, &h, &n, 4);
+  ASSERT_NE(png, nullptr);
+  EXPECT_EQ(w, W);
+  EXPECT_EQ(h, H);
+  // Top row first: the sky is at the top of the file, the ground at the bottom.
+  EXPECT_EQ(0, std::memcmp(png, a.px.data(), a.px.size()));
+  EXPECT_GT(png[2], png[(static_cast<size_t>((H - 1) * W)) * 4 + 2]);
+  stbi_image_free(png);
+
+  EXPECT_FALSE(save_screenshot(*renderer_, "/nonexistent-dir/x.png", &err));
+  EXPECT_NE(err.find("/nonexistent-dir/x.png"), std::string::npos);
+}
+
+TEST_F(RendererTest, FogAndSkyControlsShowInThePicture) {
+  Scene s;
+  CameraView cam = look({0, 3, -8}, {0, 3, 10});
+  DrawList base = s.list(cam);
+  Frame plain = frame(base);
+
+  DrawList foggy = base;
+  foggy.fog = {FogMode::Exponential, Color{1, 0, 1, 1}, 0.2f};
+  Frame f = frame(foggy);
+  const uint8_t* g = f.at(W / 2, H - 5);  // ground a few metres away: mostly fog
+  EXPECT_GT(g[0], 150);
+  EXPECT_GT(g[2], 150);
+  EXPECT_LT(g[1], 100);
+
+  DrawList bright = base;
+  bright.sky.exposure = 3;  // a lightning flash
+  EXPECT_GT(frame(bright).mean_lum(0, 0, W, H / 3), plain.mean_lum(0, 0, W, H / 3) + 0.1f);
+
+  DrawList turned = base;
+  turned.sky.clouds = 0.8f;
+  Frame c0 = frame(turned);
+  turned.sky.rotation = 40;
+  Frame c1 = frame(turned);
+  EXPECT_GT(c0.mean_abs_diff(c1), 0.003f) << "rotation moves the clouds";
+}
+
+TEST_F(RendererTest, CamerasDrawInDepthOrderInsideTheirViewports) {
+  struct Case {
+    float red_depth, blue_depth;
+    bool right_half_blue;
+  };
+  for (const Case& c : {Case{0, 1, true}, Case{1, 0, false}}) {
+    DrawList d;
+    CameraView red;
+    red.clear = ClearMode::Color;
+    red.clear_color = Color::red();
+    red.depth = c.red_depth;
+    CameraView blue = red;
+    blue.clear_color = {0, 0, 1, 1};
+    blue.depth = c.blue_depth;
+    blue.viewport_x = 0.5f;
+    blue.viewport_w = 0.5f;
+    d.cameras = {blue, red};
+    Frame f = frame(d);
+    EXPECT_EQ(f.at(10, 10)[0], 255);
+    EXPECT_EQ(f.at(W - 10, 10)[2], c.right_half_blue ? 255 : 0);
+  }
+}
+
+TEST_F(RendererTest, FillsCoverTheirShareOfTheRect) {
+  struct Case {
+    FillMode mode;
+    FillOrigin origin;
+    bool clockwise;
+    float amount;
+    // Expected lit share of each quadrant: top-left, top-right, bottom-left, bottom-right.
+    float tl, tr, bl, br;
+  };
+  const Case cases[] = {
+      {FillMode::Horizontal, FillOrigin::Left, true, 0.5f, 1, 0, 1, 0},
+      {FillMode::Horizontal, FillOrigin::Right, true, 0.5f, 0, 1, 0, 1},
+      {FillMode::Vertical, FillOrigin::Bottom, true, 0.5f, 0, 0, 1, 1},
+      {FillMode::Radial360, FillOrigin::Top, true, 0.5f, 0, 1, 0, 1},
+      {FillMode::Radial360, FillOrigin::Top, false, 0.5f, 1, 0, 1, 0},
+      {FillMode::Radial360, FillOrigin::Top, true, 0.25f, 0, 1, 0, 0},
+      {FillMode::Radial360, FillOrigin::Bottom, true, 0.5f, 1, 0, 1, 0},
+      {FillMode::Radial360, FillOrigin::Left, true, 0.75f, 1, 1, 0, 1},
+      {FillMode::Horizontal, FillOrigin::Left, true, 0.0f, 0, 0, 0, 0},
+      {FillMode::Radial360, FillOrigin::Top, true, 1.0f, 1, 1, 1, 1},
+  };
+  const int x0 = 60, y0 = 20, s = 200;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " origin " << int(c.origin) << " cw " << c.clockwise << " amount " << c.amount);
+    DrawList d;
+    UiQuad& q = d.quad({float(x0), float(y0), float(s), float(s)}, Color::white());
+    q.fill = c.mode;
+    q.fill_origin = c.origin;
+    q.fill_clockwise = c.clockwise;
+    q.fill_amount = c.amount;
+    Frame f = frame(d);
+    int h = s / 2;
+    EXPECT_NEAR(f.lit_fraction(x0, y0, x0 + h, y0 + h), c.tl, 0.03f);
+    EXPECT_NEAR(f.lit_fraction(x0 + h, y0, x0 + s, y0 + h), c.tr, 0.03f);
+    EXPECT_NEAR(f.lit_fraction(x0, y0 + h, x0 + h, y0 + s), c.bl, 0.03f);
+    EXPECT_NEAR(f.lit_fraction(x0 + h, y0 + h, x0 + s, y0 + s), c.br, 0.03f);
+    EXPECT_EQ(f.lit_fraction(0, 0, x0, H), 0.0f) << "drawn outside its rect";
+  }
+}
+
+TEST_F(RendererTest, RichTextIsDrawnInsideItsRect) {
+  auto draw = [&](const std::string& text) {
+    DrawList d;
+    d.text({20, 20, 200, 80}, text, 20);
+    return frame(d);
+  };
+  Frame big = draw("<size=35>42%</size>");
+  Frame small = draw("42%");
+  float lit_big = big.lit_fraction(20, 20, 220, 100), lit_small = small.lit_fraction(20, 20, 220, 100);
+  EXPECT_GT(lit_small, 0.005f) << "no text drawn";
+  EXPECT_GT(lit_big, lit_small * 2) << "the size tag was not honoured";
+  EXPECT_EQ(big.lit_fraction(0, 110, W, H), 0.0f);
+  EXPECT_EQ(big.lit_fraction(230, 0, W, H), 0.0f);
+
+  // Two texts needing new glyphs in the same frame both show in that frame.
+  DrawList d;
+  d.text({20, 120, 280, 50}, "Wolf", 31);
+  d.text({20, 180, 280, 50}, "Bear", 29);
+  Frame both = frame(d);
+  EXPECT_GT(both.lit_fraction(20, 120, 300, 170), 0.01f);
+  EXPECT_GT(both.lit_fraction(20, 180, 300, 230), 0.01f);
+}
+
+TEST_F(RendererTest, ClipRectsCutInterfaceDrawing) {
+  DrawList d;
+  d.push_clip({0, 0, 100, 100});
+  d.quad({50, 50, 200, 100});
+  d.push_clip({80, 0, 100, 300});  // intersected with the outer clip: 80..100
+  d.quad({0, 160, 300, 40});
+  d.pop_clip();
+  d.pop_clip();
+  d.quad({0, 210, 30, 30});
+  Frame f = frame(d);
+  EXPECT_NEAR(f.lit_fraction(50, 50, 100, 100), 1, 0.01f);
+  EXPECT_EQ(f.lit_fraction(100, 50, 250, 150), 0.0f);
+  EXPECT_EQ(f.lit_fraction(0, 160, W, 200), 0.0f) << "inner clip lies outside the outer one";
+  EXPECT_NEAR(f.lit_fraction(0, 210, 30, 240), 1, 0.01f) << "clip not popped";
+}
+
+TEST_F(RendererTest, PostEffectsChangeThePictureAsIntended) {
+  Scene s;
+  CameraView cam = look({0, 3, -8}, {0, 1, 0});
+  DrawList d = s.list(cam);
+  d.meshes[1].material.emissive = true;
+  Frame plain = frame(d);
+  int bx = W / 2, by = H / 2 + 10;        // the box
+  int gx = W / 2, gy = H - 10;            // ground in front of it
+
+  {  // thermal: the world goes dark, the hot box glows
+    DrawList t = d;
+    t.cameras[0].effects.thermal = true;
+    Frame f = frame(t);
+    EXPECT_LT(f.lum(gx, gy), plain.lum(gx, gy) * 0.6f);
+    EXPECT_LT(f.lum(gx, gy), 0.2f);
+    EXPECT_GT(f.lum(bx, by), 0.75f);
+    EXPECT_LT(f.mean_lum(0, 0, W, H / 4), 0.2f) << "the sky stays dark too";
+  }
+  {  // outline: a rim of the outline colour appears around the flagged mesh only
+    DrawList o = d;
+    o.meshes[1].outline = true;
+    o.cameras[0].effects.outline = true;
+    o.cameras[0].effects.outline_color = {0, 1, 0, 1};
+    o.cameras[0].effects.outline_width = 3;
+    auto green = [](const Frame& f) {
+      int n = 0;
+      for (int y = 0; y < f.h; ++y)
+        for (int x = 0; x < f.w; ++x) n += f.at(x, y)[1] > 240 && f.at(x, y)[0] < 30 && f.at(x, y)[2] < 30;
+      return n;
+    };
+    EXPECT_EQ(green(plain), 0);
+    EXPECT_GT(green(frame(o)), 60);
+  }
+  {  // tint: a red tint at full strength removes green and blue
+    DrawList t = d;
+    t.cameras[0].effects.tint = Color::red();
+    t.cameras[0].effects.tint_strength = 1;
+    Frame f = frame(t);
+    EXPECT_LT(f.at(W / 2, 5)[2], 5);
+    EXPECT_GT(f.at(W / 2, 5)[0], 100);
+  }
+  {  // radial blur softens edges, more at the rim than at the centre
+    DrawList b = d;
+    b.cameras[0].effects.radial_blur = 0.6f;
+    Frame f = frame(b);
+    EXPECT_LT(f.edge_energy(), plain.edge_energy() * 0.9f);
+    EXPECT_LT(f.mean_abs_diff(plain), 0.1f);
+    // Blur and thermal together still show the hot box.
+    b.cameras[0].effects.thermal = true;
+    EXPECT_GT(frame(b).lum(bx, by), 0.6f);
+  }
+}
+
+TEST_F(RendererTest, MeshesReuploadWhenTheyChangeOrAreReplaced) {
+  auto mesh = std::make_shared<MeshData>(meshgen::box({4, 4, 4}, Color::red()));
+  DrawList d;
+  CameraView cam = look({0, 0, -6}, {0, 0, 0});
+  cam.clear = ClearMode::Color;
+  d.cameras.push_back(cam);
+  MeshInstance mi;
+  mi.mesh = mesh;
+  mi.material.unlit = true;
+  d.meshes.push_back(mi);
+  EXPECT_EQ(frame(d).at(W / 2, H / 2)[0], 255);
+  EXPECT_EQ(renderer_->stats().mesh_uploads, 1);
+  frame(d);
+  EXPECT_EQ(renderer_->stats().mesh_uploads, 0) << "unchanged meshes stay uploaded";
+
+  *mesh = meshgen::recolored(*mesh, {0, 0, 1, 1});
+  Frame f = frame(d);
+  EXPECT_EQ(f.at(W / 2, H / 2)[2], 255);
+  EXPECT_EQ(f.at(W / 2, H / 2)[0], 0);
+
+  // A different mesh that happens to live where a freed one did must not draw the old one.
+  auto first = mesh_in_spot(meshgen::box({4, 4, 4}, Color::green()));
+  d.meshes[0].mesh = first;
+  EXPECT_EQ(frame(d).at(W / 2, H / 2)[1], 255);
+  const MeshData* where = first.get();
+  d.meshes[0].mesh.reset();
+  first.reset();
+  auto second = mesh_in_spot(meshgen::box({4, 4, 4}, Color::white()));
+  ASSERT_EQ(second.get(), where);
+  d.meshes[0].mesh = second;
+  const uint8_t* p = frame(d).at(W / 2, H / 2);
+  EXPECT_EQ(p[0], 255) << "stale upload drawn for a new mesh";
+  d.meshes.clear();
+  second.reset();
+
+  // Broken index data is refused, not handed to the driver.
+  auto bad = std::make_shared<MeshData>(meshgen::box({4, 4, 4}));
+  bad->indices.push_back(9999);
+  bad->indices.push_back(0);
+  bad->indices.push_back(1);
+  d.meshes.push_back({bad, Mat4{}, {}});
+  Frame broken = frame(d);
+  EXPECT_EQ(broken.at(W / 2, H / 2)[0], static_cast<uint8_t>(std::lround(cam.clear_color.r * 255)));
+}
+
+TEST_F(RendererTest, ParticlesAndTrailsFaceTheCamera) {
+  DrawList d;
+  CameraView cam = look({0, 0, -10}, {0, 0, 0});
+  cam.clear = ClearMode::Color;
+  cam.clear_color = Color::black();
+  d.cameras.push_back(cam);
+  ParticleBatch b;
+  b.texture = renderer_->texture("white");
+  b.particles.push_back({{-2, 0, 0}, 1.0f, Color::red()});
+  d.particles.push_back(b);
+  Trail t;
+  t.points = {{1, -2, 0}, {1, 2, 0}};
+  t.width = 0.5f;
+  t.color = t.end_color = Color::red();
+  d.trails.push_back(t);
+  Frame front = frame(d);
+  // Seen from the side the same particle and trail still cover pixels.
+  d.cameras[0] = look({-10, 0, 0}, {0, 0, 0});
+  d.cameras[0].clear = ClearMode::Color;
+  d.cameras[0].clear_color = Color::black();
+  Frame side = frame(d);
+  EXPECT_GT(front.lit_fraction(0, 0, W / 2, H), 0.01f);
+  EXPECT_GT(front.lit_fraction(W / 2, 0, W, H), 0.005f);
+  EXPECT_GT(side.lit_fraction(0, 0, W, H), 0.01f);
+}
+
+TEST_F(RendererTest, TexturesByNameAndBadInput) {
+  for (const auto& name : procedural_texture_names()) {
+    TextureId id = renderer_->texture(name);
+    EXPECT_NE(id, 0u) << name;
+    EXPECT_EQ(renderer_->texture(name), id) << "created twice";
+  }
+  EXPECT_EQ(renderer_->texture("no-such-texture"), 0u);
+  EXPECT_EQ(renderer_->create_texture("broken", Image8{10, 10, {}, false}), 0u);
+
+  // Non-finite numbers and empty meshes draw nothing instead of failing.
+  DrawList d;
+  CameraView cam = look({0, 0, -5}, {0, 0, 0});
+  cam.fov = std::nanf("");
+  d.cameras.push_back(cam);
+  MeshInstance mi;
+  mi.mesh = std::make_shared<MeshData>();
+  d.meshes.push_back(mi);
+  mi.mesh = std::make_shared<MeshData>(meshgen::box({1, 1, 1}));
+  mi.world.m[0] = INFINITY;
+  d.meshes.push_back(mi);
+  d.quad({0, 0, NAN, 10});
+  d.text({0, 0, 100, 100}, "x", NAN);
+  frame(d);
+  frame(d, 0, 0);
+}
+
+// In a test of its own: it clears the display variables for the whole process.
+TEST(WindowTest, WithoutADisplayItSaysSoInOneLine) {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  std::string err;
+  auto w = Window::open({}, &err);
+  EXPECT_EQ(w, nullptr);
+  EXPECT_EQ(err, "timberline: no display available (set DISPLAY or use the headless commands)");
+  EXPECT_EQ(err.find('\n'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tl
