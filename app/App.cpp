@@ -195,6 +195,9 @@ App::App(const Options& o) : opts_(o) {
   engine_->random().seed(o.seed);
   engine_->store = store_.get();
   engine_->device = &device_;
+  std::vector<std::string> problems;
+  services_ = std::make_unique<GameServices>(*engine_, device_, GameServices::Config{o.ads, dir, o.settings}, &problems);
+  for (const std::string& p : problems) std::fprintf(stderr, "timberline: %s\n", p.c_str());
   ContentRegistry::install(*engine_);
   Global_Scripts::reset_for_new_run();
   if (o.level) Global_Scripts::CurrLevelIndex = *o.level;

@@ -10,6 +10,7 @@
 #include "platform/core/Engine.h"
 #include "platform/device/Device.h"
 #include "platform/store/Store.h"
+#include "services/GameServices.h"
 
 namespace tl {
 
@@ -50,6 +51,8 @@ class App {
   Device& device() { return device_; }
   const Options& options() const { return opts_; }
   const std::string& store_message() const { return store_message_; }
+  // Ads (--ads), analytics and settings (--set, TIMBERLINE_*); the window draws house_ads().
+  GameServices& services() { return *services_; }
 
   // Opens the first scene: the one named by --scene, else the splash at build position 0.
   void start(const std::string& scene_override = {});
@@ -63,6 +66,7 @@ class App {
   std::unique_ptr<Store> store_;
   Device device_;
   std::unique_ptr<Engine> engine_;
+  std::unique_ptr<GameServices> services_;  // outlives the engine (see ~App)
   std::string store_message_;
 };
 

@@ -270,6 +270,8 @@ void Animator::on_first_frame() {
 
 void Animator::on_frame() {
   if (!controller) return;
+  const std::string state_before = state_;
+  float time_before = state_time_;
   state_time_ += engine().time().delta_time * speed;
   for (auto& tr : controller->transitions) {
     if (!tr.from.empty() && tr.from != state_) continue;
@@ -293,6 +295,19 @@ void Animator::on_frame() {
   auto it = controller->states.find(state_);
   if (it == controller->states.end() || !it->second) return;
   const AnimationClip& c = *it->second;
+  // Clip events of the state, as the legacy animation fires them.
+  if (state_ != state_before) time_before = 0;
+  if (c.wrap != WrapMode::Loop || c.length <= 0) {
+    const float to = c.wrap == WrapMode::Once ? std::min(state_time_, c.length + 1e-6f) : state_time_;
+    AnimatorControllerPtr keep = controller;
+    Ref<Animator> self(this);
+    for (auto& ev : c.events) {
+      if (ev.time >= time_before && ev.time < to) {
+        object().send_message(ev.op, ev.arg);
+        if (!self || controller != keep) return;
+      }
+    }
+  }
   float t = state_time_;
   if (c.wrap == WrapMode::Loop && c.length > 0) t = std::fmod(t, c.length);
   for (auto& cur : c.curves) {

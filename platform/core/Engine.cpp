@@ -598,18 +598,24 @@ std::vector<Object*> Engine::find_all_with_tag(std::string_view tag) const {
 }
 
 Component* Engine::find_component(const TypeInfo& type) const {
+  // In scene order, and a component on an active object before one on an inactive object
+  // (of ten rifles only the shown one is the live one).
+  Component* inactive = nullptr;
   for (Scene* s : {active_.get(), persistent_.get()}) {
     if (!s) continue;
     std::vector<Object*> stack;
-    for (auto& r : s->roots()) stack.push_back(r.get());
+    for (auto it = s->roots().rbegin(); it != s->roots().rend(); ++it) stack.push_back(it->get());
     while (!stack.empty()) {
       Object* o = stack.back();
       stack.pop_back();
-      if (auto* c = o->get_by_type(type)) return c;
-      for (auto& ch : o->children()) stack.push_back(ch.get());
+      if (auto* c = o->get_by_type(type)) {
+        if (o->active_in_hierarchy()) return c;
+        if (!inactive) inactive = c;
+      }
+      for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(it->get());
     }
   }
-  return nullptr;
+  return inactive;
 }
 
 }  // namespace tl

@@ -165,6 +165,20 @@ void Object::set_parent(Object* new_parent, bool keep_world_pose) {
     local_scale = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z};
   }
   update_active_in_hierarchy(new_parent ? new_parent->active_in_hierarchy_ : true);
+  // Taken out of a tree that is being destroyed, it lives on: its behaviours step again.
+  bool doomed = destroy_pending_;
+  for (Object* p = parent_; p && !doomed; p = p->parent_) doomed = p->destroy_pending_;
+  if (!doomed) revive_steps(*this);
+}
+
+void Object::revive_steps(Object& o) {
+  for (auto& c : o.components_)
+    if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->object_dying_) {
+      b->object_dying_ = false;
+      b->refresh_runs();
+    }
+  for (auto& ch : o.children_)
+    if (!ch->destroy_pending_) revive_steps(*ch);
 }
 
 Vec3 Object::lossy_scale() const {

@@ -157,6 +157,7 @@ class Object {
   Component* attach(std::unique_ptr<Component> c);
   bool scene_live() const;
   void update_active_in_hierarchy(bool parent_active);
+  static void revive_steps(Object& o);
   std::unique_ptr<Object> detach_from_parent();
 
   Scene* scene_;

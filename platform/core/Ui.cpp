@@ -57,7 +57,13 @@ void Slider::set_value_without_notify(float v) { value_ = clamp_value(v); }
 
 void InputField::set_text(const std::string& t) {
   std::string n = t;
-  if (character_limit > 0 && static_cast<int>(n.size()) > character_limit) n.resize(static_cast<size_t>(character_limit));
+  if (character_limit > 0) {
+    // The limit counts characters; a cut by bytes would split a multi-byte one.
+    size_t chars = 0, i = 0;
+    for (; i < n.size(); ++i)
+      if ((static_cast<unsigned char>(n[i]) & 0xC0) != 0x80 && chars++ == static_cast<size_t>(character_limit)) break;
+    n.resize(i);
+  }
   if (n == text) return;
   text = n;
   on_value_changed.fire(text);

@@ -58,6 +58,15 @@ struct PenetrationCallback final : btCollisionWorld::ContactResultCallback {
   }
 };
 
+struct GroundProbe final : btCollisionWorld::ClosestRayResultCallback {
+  const btCollisionObject* self;
+  GroundProbe(const btVector3& from, const btVector3& to, const btCollisionObject* me)
+      : ClosestRayResultCallback(from, to), self(me) {}
+  bool needsCollision(btBroadphaseProxy* p) const override {
+    return p->m_clientObject != self && p->m_collisionFilterMask != kTriggerMask;
+  }
+};
+
 struct SweepHit {
   bool hit = false;
   btVector3 normal{0, 0, 0};
@@ -67,11 +76,11 @@ struct SweepHit {
 
 }  // namespace
 
-btTransform PhysicsWorld::Impl::capsule_transform(const Character& ch, Vec3 position) const {
+btTransform PhysicsWorld::Impl::capsule_transform(const CharacterRec& ch, Vec3 position) const {
   return btTransform(btQuaternion::getIdentity(), to_bt(position + ch.center));
 }
 
-void PhysicsWorld::Impl::place_character(Character& ch, Vec3 position) {
+void PhysicsWorld::Impl::place_character(CharacterRec& ch, Vec3 position) {
   ch.object->setWorldTransform(capsule_transform(ch, position));
   if (ch.in_world) world->updateSingleAabb(ch.object.get());
 }
@@ -80,7 +89,7 @@ namespace {
 
 struct Mover {
   PhysicsWorld::Impl& w;
-  Character& ch;
+  CharacterRec& ch;
   btVector3 centre_offset;
 
   // Moves `pos` by `delta` until the capsule meets something, stopping a skin short of it.
@@ -109,6 +118,21 @@ struct Mover {
   }
 
   bool walkable(const btVector3& n) const { return n.y() >= ch.min_ground_y; }
+
+  // Whether what the capsule came down on holds it. The rounded bottom meets the edge of a
+  // step with a steep normal, so an edge is judged by the surface just beyond it.
+  bool supported(const SweepHit& h, const btVector3& pos) const {
+    if (walkable(h.normal)) return true;
+    btVector3 out = h.point - (pos + centre_offset);
+    out.setY(0);
+    if (out.length2() < 1e-8f) return false;
+    out.normalize();
+    btVector3 from = h.point + out * 0.02f + btVector3(0, 0.05f, 0);
+    btVector3 to = from - btVector3(0, 0.1f, 0);
+    GroundProbe probe(from, to, ch.object.get());
+    w.world->rayTest(from, to, probe);
+    return probe.hasHit() && walkable(probe.m_hitNormalWorld.normalized());
+  }
 
   // Slides along what it meets. Ground it may climb (walkable, and touched no higher above
   // the unlifted foot than a step) bends the motion up; anything else is a wall that only
@@ -146,6 +170,7 @@ struct Mover {
     CollisionFlags flags;
     bool grounded = false;
     bool landed_steep = false;
+    bool landed_high = false;  // came down on something higher than a step above the foot
   };
 
   Attempt attempt(const btVector3& start, const btVector3& motion, btScalar step, bool snap) const {
@@ -172,13 +197,16 @@ struct Mover {
     btVector3 before = a.pos;
     SweepHit h = sweep(a.pos, btVector3(0, -reach, 0));
     bool within_fall = h.travelled <= fall + kSkin;
-    if (!h.hit || (!within_fall && !walkable(h.normal))) {
+    bool ground = h.hit && supported(h, a.pos);
+    if (!h.hit || (!within_fall && !ground)) {
       // Nothing to stand on within the fall: the snap reach is not taken.
       a.pos = before - btVector3(0, fall, 0);
       return a;
     }
     a.flags.below = true;
-    if (walkable(h.normal)) {
+    btScalar foot = start.y() + centre_offset.y() - ch.height * 0.5f;
+    a.landed_high = h.point.y() > foot + std::max(btScalar(0), motion.y()) + ch.step_offset + kSkin;
+    if (ground) {
       a.grounded = true;
       return a;
     }
@@ -194,7 +222,7 @@ struct Mover {
       if (!s.hit) break;
       remaining *= (len - s.travelled) / len;
       n = s.normal;
-      if (walkable(n)) {
+      if (supported(s, a.pos)) {
         a.grounded = true;
         a.landed_steep = false;
         break;
@@ -217,7 +245,7 @@ struct Mover {
 
 }  // namespace
 
-CollisionFlags PhysicsWorld::Impl::move(Character& ch, Vec3 motion, float dt) {
+CollisionFlags PhysicsWorld::Impl::move(CharacterRec& ch, Vec3 motion, float dt) {
   CollisionFlags flags;
   if (!ch.enabled || !finite(motion)) return flags;
   Mover m{*this, ch, to_bt(ch.center)};
@@ -234,9 +262,9 @@ CollisionFlags PhysicsWorld::Impl::move(Character& ch, Vec3 motion, float dt) {
     // Step up only to walk over something; keep to the ground going down slopes and stairs.
     bool snap = ch.grounded && mv.y() <= 0 && walking;
     Mover::Attempt a = m.attempt(pos, mv, walking ? btScalar(ch.step_offset) : btScalar(0), snap);
-    // A step that lands on ground too steep to stand on (or too high) is not a step.
-    if (walking && ch.step_offset > 0 && (a.landed_steep || a.pos.y() - pos.y() > ch.step_offset + kSkin + std::max(btScalar(0), mv.y())))
-      a = m.attempt(pos, mv, 0, snap);
+    // A step that comes down on ground too steep to stand on, or on the edge of something
+    // higher than a step, is not a step.
+    if (walking && ch.step_offset > 0 && (a.landed_steep || a.landed_high)) a = m.attempt(pos, mv, 0, snap);
     pos = a.pos;
     flags = a.flags;
     ch.grounded = mv.y() <= 0 && a.grounded;
@@ -268,7 +296,7 @@ ControllerId PhysicsWorld::add_character(const CharacterDesc& d, std::string* er
   if (!std::isfinite(d.slope_limit) || d.slope_limit < 0 || d.slope_limit > 90)
     return fail("slope limit must be 0..90 degrees");
 
-  auto ch = std::make_unique<Character>();
+  auto ch = std::make_unique<CharacterRec>();
   ch->id = ControllerId(w.next_character++);
   ch->center = d.center;
   ch->radius = d.radius;
@@ -301,7 +329,7 @@ ControllerId PhysicsWorld::add_character(const CharacterDesc& d, std::string* er
 
 bool PhysicsWorld::remove_character(ControllerId id) {
   Impl& w = *impl_;
-  Character* ch = w.find(id);
+  CharacterRec* ch = w.find(id);
   if (!ch) return false;
   set_character_enabled(id, false);
   w.entries.erase(std::remove_if(w.entries.begin(), w.entries.end(),
@@ -312,28 +340,28 @@ bool PhysicsWorld::remove_character(ControllerId id) {
 }
 
 CollisionFlags PhysicsWorld::move(ControllerId id, Vec3 motion, float dt) {
-  Character* ch = impl_->find(id);
+  CharacterRec* ch = impl_->find(id);
   return ch ? impl_->move(*ch, motion, dt) : CollisionFlags{};
 }
 
 bool PhysicsWorld::is_grounded(ControllerId id) const {
-  const Character* ch = impl_->find(id);
+  const CharacterRec* ch = impl_->find(id);
   return ch && ch->grounded;
 }
 
 Vec3 PhysicsWorld::character_velocity(ControllerId id) const {
-  const Character* ch = impl_->find(id);
+  const CharacterRec* ch = impl_->find(id);
   return ch ? ch->velocity : Vec3{};
 }
 
 Vec3 PhysicsWorld::character_position(ControllerId id) const {
-  const Character* ch = impl_->find(id);
+  const CharacterRec* ch = impl_->find(id);
   return ch ? from_bt(ch->object->getWorldTransform().getOrigin()) - ch->center : Vec3{};
 }
 
 bool PhysicsWorld::set_character_position(ControllerId id, Vec3 position) {
   Impl& w = *impl_;
-  Character* ch = w.find(id);
+  CharacterRec* ch = w.find(id);
   if (!ch || !finite(position)) return false;
   btVector3 lo0, hi0, lo1, hi1;
   ch->shape->getAabb(ch->object->getWorldTransform(), lo0, hi0);
@@ -350,7 +378,7 @@ bool PhysicsWorld::set_character_position(ControllerId id, Vec3 position) {
 
 bool PhysicsWorld::set_character_enabled(ControllerId id, bool enabled) {
   Impl& w = *impl_;
-  Character* ch = w.find(id);
+  CharacterRec* ch = w.find(id);
   if (!ch) return false;
   if (ch->enabled == enabled) return true;
   ch->enabled = enabled;
@@ -370,7 +398,7 @@ bool PhysicsWorld::set_character_enabled(ControllerId id, bool enabled) {
 }
 
 std::optional<Bounds> PhysicsWorld::character_bounds(ControllerId id) const {
-  const Character* ch = impl_->find(id);
+  const CharacterRec* ch = impl_->find(id);
   if (!ch) return std::nullopt;
   btVector3 lo, hi;
   ch->shape->getAabb(ch->object->getWorldTransform(), lo, hi);

@@ -13,9 +13,11 @@ namespace {
 constexpr float kMaxRayLength = 100000.0f;
 // Bullet's defaults (0.8 m/s) put a slowly rolling shell case to sleep in mid-roll.
 constexpr float kSleepLinear = 0.1f;
-constexpr float kSleepAngular = 0.15f;
+constexpr float kSleepAngular = 0.3f;
 constexpr float kFriction = 0.6f;
 constexpr float kWakeMargin = 0.05f;
+constexpr float kRaySweepRadius = 0.05f;
+constexpr float kMinInertiaRadius = 0.05f;
 constexpr size_t kMaxHeightfieldSamples = size_t(1) << 26;
 
 bool finite(float f) { return std::isfinite(f); }
@@ -139,6 +141,24 @@ struct WakeBodies final : btBroadphaseAabbCallback {
 
 }  // namespace
 
+btCollisionAlgorithm* CollisionConfig::SmallConvexPairs::CreateCollisionAlgorithm(
+    btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b) {
+  auto small = [](const btCollisionObjectWrapper* w) {
+    auto* c = static_cast<const ColliderRec*>(w->getCollisionShape()->getUserPointer());
+    return c && c->thinnest < kSmallBody;
+  };
+  int perturbations = small(a) || small(b) ? 3 : 0;
+  void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(btConvexConvexAlgorithm));
+  return new (mem) btConvexConvexAlgorithm(ci.m_manifold, ci, a, b, solver, perturbations, 3);
+}
+
+CollisionConfig::CollisionConfig() { small_pairs.solver = m_pdSolver; }
+
+btCollisionAlgorithmCreateFunc* CollisionConfig::getCollisionAlgorithmCreateFunc(int a, int b) {
+  btCollisionAlgorithmCreateFunc* f = btDefaultCollisionConfiguration::getCollisionAlgorithmCreateFunc(a, b);
+  return f == m_convexConvexCreateFunc ? &small_pairs : f;
+}
+
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
   bool t0 = p0->m_collisionFilterMask == kTriggerMask;
   bool t1 = p1->m_collisionFilterMask == kTriggerMask;
@@ -178,11 +198,11 @@ ColliderRec* PhysicsWorld::Impl::find(ColliderId id) const {
   auto it = colliders.find(uint32_t(id));
   return it == colliders.end() ? nullptr : it->second.get();
 }
-Body* PhysicsWorld::Impl::find(BodyId id) const {
+BodyRec* PhysicsWorld::Impl::find(BodyId id) const {
   auto it = bodies.find(uint32_t(id));
   return it == bodies.end() ? nullptr : it->second.get();
 }
-Character* PhysicsWorld::Impl::find(ControllerId id) const {
+CharacterRec* PhysicsWorld::Impl::find(ControllerId id) const {
   auto it = characters.find(uint32_t(id));
   return it == characters.end() ? nullptr : it->second.get();
 }
@@ -195,8 +215,12 @@ bool PhysicsWorld::Impl::build_shape(ColliderRec& c, const ColliderDesc& d, std:
         error = "box half extents must be positive";
         return false;
       }
-      c.shape = std::make_unique<btBoxShape>(to_bt(h));
       c.thinnest = std::min({h.x, h.y, h.z});
+      auto box = std::make_unique<btBoxShape>(to_bt(h));
+      // Bullet shrinks a small box's rounded margin to a tenth of its thinnest side, so a
+      // resting box sinks past it every step and needs the slow penetration solver.
+      box->setMargin(std::min(0.04f, 0.25f * c.thinnest));
+      c.shape = std::move(box);
       return true;
     }
     case ShapeType::sphere:
@@ -280,6 +304,11 @@ bool PhysicsWorld::Impl::build_shape(ColliderRec& c, const ColliderDesc& d, std:
         hi = std::max(hi, h);
       }
       c.heights = d.heights;
+      c.columns = d.columns;
+      c.rows = d.rows;
+      c.cell_x = d.cell_size_x;
+      c.cell_z = d.cell_size_z;
+      c.center = to_bt(d.center);
       auto hf = std::make_unique<btHeightfieldTerrainShape>(d.columns, d.rows, c.heights.data(), lo, hi, 1, false);
       hf->setLocalScaling(btVector3(d.cell_size_x, 1, d.cell_size_z));
       hf->buildAccelerator();
@@ -324,7 +353,7 @@ void PhysicsWorld::Impl::insert(ColliderRec& c) {
 
 void PhysicsWorld::Impl::extract(ColliderRec& c) {
   if (c.is_child()) {
-    Body& b = *c.body;
+    BodyRec& b = *c.body;
     b.compound->removeChildShape(c.shape.get());
     // Drop the body's contact algorithms now: they may still point at the removed child.
     broadphase.getOverlappingPairCache()->cleanProxyFromPairs(b.rigid->getBroadphaseHandle(), &dispatcher);
@@ -342,7 +371,7 @@ void PhysicsWorld::Impl::extract(ColliderRec& c) {
 
 void PhysicsWorld::Impl::destroy(ColliderRec& c) {
   if (c.enabled) extract(c);
-  if (Body* b = c.body) {
+  if (BodyRec* b = c.body) {
     b->colliders.erase(std::remove(b->colliders.begin(), b->colliders.end(), &c), b->colliders.end());
     if (c.trigger && --b->riders == 0)
       bodies_with_riders.erase(std::remove(bodies_with_riders.begin(), bodies_with_riders.end(), b),
@@ -353,10 +382,11 @@ void PhysicsWorld::Impl::destroy(ColliderRec& c) {
   entries.erase(std::remove_if(entries.begin(), entries.end(),
                                [&](const TriggerEvent& e) { return e.trigger.id == id || e.other.id == id; }),
                 entries.end());
+  if (c.type == ShapeType::heightfield) heightfields.erase(std::find(heightfields.begin(), heightfields.end(), &c));
   colliders.erase(uint32_t(id));
 }
 
-void PhysicsWorld::Impl::refresh_body(Body& b) {
+void PhysicsWorld::Impl::refresh_body(BodyRec& b) {
   uint32_t layers = 0;
   float thinnest = std::numeric_limits<float>::max();
   for (const ColliderRec* c : b.colliders) {
@@ -372,20 +402,122 @@ void PhysicsWorld::Impl::refresh_body(Body& b) {
   if (!b.kinematic) {
     btVector3 inertia(0, 0, 0);
     if (b.compound->getNumChildShapes() > 0) b.compound->calculateLocalInertia(b.mass, inertia);
-    // A body without colliders still turns: give it the inertia of a 1 m ball.
-    if (inertia.isZero()) inertia.setValue(0.1f * b.mass, 0.1f * b.mass, 0.1f * b.mass);
+    // Contact noise spins a body with the inertia of a shell case at tens of radians per
+    // second: nothing turns as if it were smaller than a 5 cm ball. This also gives a body
+    // without colliders some inertia.
+    btScalar floor = 0.4f * b.mass * kMinInertiaRadius * kMinInertiaRadius;
+    inertia.setMax(btVector3(floor, floor, floor));
     b.rigid->setMassProps(b.mass, inertia);
     b.rigid->updateInertiaTensor();
   }
-  if (b.continuous && layers != 0) {
-    b.rigid->setCcdMotionThreshold(thinnest);
-    b.rigid->setCcdSweptSphereRadius(0.8f * thinnest);
-  } else {
-    b.rigid->setCcdMotionThreshold(0);
+  b.sweep_radius = b.continuous && layers != 0 ? 0.8f * thinnest : 0.0f;
+}
+
+namespace {
+
+struct ContinuousSweep final : btCollisionWorld::ClosestConvexResultCallback {
+  const btCollisionObject* self;
+  btVector3 motion;
+  ContinuousSweep(const btVector3& from, const btVector3& to, const btCollisionObject* me)
+      : ClosestConvexResultCallback(from, to), self(me), motion(to - from) {}
+  bool needsCollision(btBroadphaseProxy* p) const override {
+    return p->m_clientObject != self && p->m_collisionFilterMask != kTriggerMask;
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool in_world_space) override {
+    btVector3 n = in_world_space ? r.m_hitNormalLocal
+                                 : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    if (n.dot(motion) >= 0) return m_closestHitFraction;  // moving away from it
+    return ClosestConvexResultCallback::addSingleResult(r, in_world_space);
+  }
+};
+
+struct ContinuousRay final : btCollisionWorld::ClosestRayResultCallback {
+  const btCollisionObject* self;
+  ContinuousRay(const btVector3& from, const btVector3& to, const btCollisionObject* me)
+      : ClosestRayResultCallback(from, to), self(me) {}
+  bool needsCollision(btBroadphaseProxy* p) const override {
+    return p->m_clientObject != self && p->m_collisionFilterMask != kTriggerMask;
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool in_world_space) override {
+    btVector3 n = world_normal(r, in_world_space);
+    if (n.dot(m_rayToWorld - m_rayFromWorld) >= 0) return m_closestHitFraction;
+    return ClosestRayResultCallback::addSingleResult(r, in_world_space);
+  }
+};
+
+// Height of a heightfield's surface at local (x, z) from its corner, split into triangles
+// as Bullet splits each cell: along the diagonal from (c + 1, r) to (c, r + 1).
+float surface_height(const ColliderRec& h, float x, float z) {
+  float u = x / h.cell_x, v = z / h.cell_z;
+  int c = std::clamp(int(std::floor(u)), 0, h.columns - 2);
+  int r = std::clamp(int(std::floor(v)), 0, h.rows - 2);
+  float fu = u - float(c), fv = v - float(r);
+  auto at = [&](int cc, int rr) { return h.heights[size_t(rr) * size_t(h.columns) + size_t(cc)]; };
+  float h00 = at(c, r), h10 = at(c + 1, r), h01 = at(c, r + 1), h11 = at(c + 1, r + 1);
+  if (fu + fv <= 1) return h00 + fu * (h10 - h00) + fv * (h01 - h00);
+  return h11 + (1 - fu) * (h01 - h11) + (1 - fv) * (h10 - h11);
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::lift_out_of_terrain(BodyRec& b) {
+  btRigidBody& r = *b.rigid;
+  btVector3 lo, hi;
+  r.getCollisionShape()->getAabb(r.getWorldTransform(), lo, hi);
+  btVector3 centre = (lo + hi) * 0.5f;
+  for (const ColliderRec* h : heightfields) {
+    if (!h->in_world) continue;
+    btTransform corner = h->frame * btTransform(btQuaternion::getIdentity(), h->center);
+    btVector3 local = corner.invXform(centre);
+    float width = float(h->columns - 1) * h->cell_x, depth = float(h->rows - 1) * h->cell_z;
+    if (local.x() < 0 || local.z() < 0 || local.x() > width || local.z() > depth) continue;
+    float surface = surface_height(*h, local.x(), local.z());
+    if (local.y() >= surface) continue;
+    // Back on top, its lowest point on the surface, no longer moving into it.
+    btVector3 up = h->frame.getBasis().getColumn(1);
+    btTransform t = r.getWorldTransform();
+    t.setOrigin(t.getOrigin() + up * (surface - local.y() + (centre.y() - lo.y())));
+    r.setWorldTransform(t);
+    r.setInterpolationWorldTransform(t);
+    btVector3 v = r.getLinearVelocity();
+    if (v.dot(up) < 0) r.setLinearVelocity(v - up * v.dot(up));
+    world->updateSingleAabb(&r);
+    return;
   }
 }
 
-void PhysicsWorld::Impl::sync_riders(Body& b) {
+void PhysicsWorld::Impl::sweep_continuous(BodyRec& b) {
+  btRigidBody& r = *b.rigid;
+  btVector3 from = b.step_start, to = r.getWorldTransform().getOrigin();
+  // The swept sphere fits inside the body: a step shorter than its radius cannot tunnel.
+  btVector3 motion = to - from;
+  btScalar len2 = motion.length2();
+  if (len2 <= b.sweep_radius * b.sweep_radius * 1.5625f) return;
+  btVector3 stop;
+  if (b.sweep_radius < kRaySweepRadius) {
+    // As thin as a shell case: a ray is as good as a sphere and far cheaper.
+    ContinuousRay cb(from, to, &r);
+    world->rayTest(from, to, cb);
+    if (!cb.hasHit()) return;
+    btScalar len = std::sqrt(len2);
+    stop = from + motion * std::max(btScalar(0), cb.m_closestHitFraction - b.sweep_radius / len);
+  } else {
+    btSphereShape sphere(b.sweep_radius);
+    ContinuousSweep cb(from, to, &r);
+    world->convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
+                           btTransform(btQuaternion::getIdentity(), to), cb, 0);
+    if (!cb.hasHit()) return;
+    stop = from.lerp(to, cb.m_closestHitFraction);
+  }
+  // Left touching, with its velocity: the next step's contact stops or deflects it.
+  btTransform t = r.getWorldTransform();
+  t.setOrigin(stop);
+  r.setWorldTransform(t);
+  r.setInterpolationWorldTransform(t);
+  world->updateSingleAabb(&r);
+}
+
+void PhysicsWorld::Impl::sync_riders(BodyRec& b) {
   const btTransform& t = b.rigid->getWorldTransform();
   for (ColliderRec* c : b.colliders) {
     if (!c->trigger || !c->in_world) continue;
@@ -394,7 +526,7 @@ void PhysicsWorld::Impl::sync_riders(Body& b) {
   }
 }
 
-void PhysicsWorld::Impl::place_body(Body& b, const btTransform& t) {
+void PhysicsWorld::Impl::place_body(BodyRec& b, const btTransform& t) {
   btRigidBody& r = *b.rigid;
   // A kinematic body keeps its last step's transform as the start of its motion, so the
   // next step gives it the velocity that pushes what it meets.
@@ -416,10 +548,10 @@ ColliderRef PhysicsWorld::Impl::ref_of(const btCollisionObject* obj, int child) 
       break;
     case kKindBody:
       c = child_collider(obj, child);
-      if (!c) r.body = static_cast<const Body*>(obj->getUserPointer())->id;
+      if (!c) r.body = static_cast<const BodyRec*>(obj->getUserPointer())->id;
       break;
     case kKindCharacter: {
-      auto* ch = static_cast<const Character*>(obj->getUserPointer());
+      auto* ch = static_cast<const CharacterRec*>(obj->getUserPointer());
       r.character = ch->id;
       r.layer = ch->layer;
       r.user = ch->user;
@@ -481,7 +613,7 @@ void PhysicsWorld::Impl::scan_triggers() {
           break;
         }
         case kKindCharacter:
-          other_key = uint32_t(static_cast<const Character*>(other->getUserPointer())->id) | kCharacterBit;
+          other_key = uint32_t(static_cast<const CharacterRec*>(other->getUserPointer())->id) | kCharacterBit;
           child = -1;
           break;
         default:
@@ -527,7 +659,7 @@ void PhysicsWorld::set_gravity(Vec3 g) {
   if (!finite(g)) return;
   impl_->world->setGravity(to_bt(g));
   // Bullet only hands the new gravity to awake bodies; sleeping ones would wake with the old.
-  for (Body* b : impl_->dynamic_bodies) {
+  for (BodyRec* b : impl_->dynamic_bodies) {
     if (!b->use_gravity) continue;
     b->rigid->setGravity(to_bt(g));
     b->rigid->activate(true);
@@ -545,7 +677,7 @@ ColliderId PhysicsWorld::add_collider(ColliderDesc desc, std::string* error) {
     report(error, "collider: " + (err.empty() ? std::string("center must be finite") : err));
     return ColliderId::none;
   }
-  Body* body = nullptr;
+  BodyRec* body = nullptr;
   if (desc.body != BodyId::none && !(body = w.find(desc.body))) {
     report(error, "collider: unknown body " + std::to_string(uint32_t(desc.body)));
     return ColliderId::none;
@@ -581,6 +713,7 @@ ColliderId PhysicsWorld::add_collider(ColliderDesc desc, std::string* error) {
   }
   ColliderRec* ptr = c.get();
   w.colliders.emplace(uint32_t(ptr->id), std::move(c));
+  if (ptr->type == ShapeType::heightfield) w.heightfields.push_back(ptr);
   if (body) {
     body->colliders.push_back(ptr);
     if (ptr->trigger && body->riders++ == 0) w.bodies_with_riders.push_back(body);
@@ -623,7 +756,7 @@ bool PhysicsWorld::set_pose(ColliderId id, Pose pose) {
   ColliderRec* c = w.find(id);
   std::string err;
   if (!c || !clean_pose(pose, err)) return false;
-  if (Body* b = c->body) {
+  if (BodyRec* b = c->body) {
     c->frame = b->rigid->getWorldTransform().inverse() * to_bt(pose);
     if (c->trigger) {
       if (c->in_world) {
@@ -689,11 +822,16 @@ BodyId PhysicsWorld::add_body(const BodyDesc& d, std::string* error) {
     report(error, "body: drag and angular drag must be 0 or more");
     return BodyId::none;
   }
-  auto b = std::make_unique<Body>();
+  if (std::isnan(d.max_angular_velocity) || !(d.max_angular_velocity > 0)) {
+    report(error, "body: max angular velocity must be positive");
+    return BodyId::none;
+  }
+  auto b = std::make_unique<BodyRec>();
   b->id = BodyId(w.next_body++);
   b->mass = d.mass;
   b->drag = d.drag;
   b->angular_drag = d.angular_drag;
+  b->max_spin = d.max_angular_velocity;
   b->kinematic = d.kinematic;
   b->continuous = d.continuous;
   b->freeze_rotation = d.freeze_rotation;
@@ -718,7 +856,7 @@ BodyId PhysicsWorld::add_body(const BodyDesc& d, std::string* error) {
   // Filter group 0 until a collider brings its layer: rays skip an empty body.
   w.world->addRigidBody(&r, 0, kSolidMask);
   w.refresh_body(*b);
-  Body* ptr = b.get();
+  BodyRec* ptr = b.get();
   w.bodies.emplace(uint32_t(ptr->id), std::move(b));
   if (!d.kinematic) w.dynamic_bodies.push_back(ptr);
   return ptr->id;
@@ -726,7 +864,7 @@ BodyId PhysicsWorld::add_body(const BodyDesc& d, std::string* error) {
 
 bool PhysicsWorld::remove_body(BodyId id) {
   Impl& w = *impl_;
-  Body* b = w.find(id);
+  BodyRec* b = w.find(id);
   if (!b) return false;
   std::vector<ColliderRec*> attached = b->colliders;
   for (ColliderRec* c : attached) w.destroy(*c);
@@ -737,13 +875,13 @@ bool PhysicsWorld::remove_body(BodyId id) {
 }
 
 std::optional<Pose> PhysicsWorld::body_pose(BodyId id) const {
-  const Body* b = impl_->find(id);
+  const BodyRec* b = impl_->find(id);
   if (!b) return std::nullopt;
   return from_bt(b->rigid->getWorldTransform());
 }
 
 bool PhysicsWorld::set_body_pose(BodyId id, Pose pose) {
-  Body* b = impl_->find(id);
+  BodyRec* b = impl_->find(id);
   std::string err;
   if (!b || !clean_pose(pose, err)) return false;
   impl_->place_body(*b, to_bt(pose));
@@ -751,12 +889,12 @@ bool PhysicsWorld::set_body_pose(BodyId id, Pose pose) {
 }
 
 Vec3 PhysicsWorld::velocity(BodyId id) const {
-  const Body* b = impl_->find(id);
+  const BodyRec* b = impl_->find(id);
   return b ? from_bt(b->rigid->getLinearVelocity()) : Vec3{};
 }
 
 bool PhysicsWorld::set_velocity(BodyId id, Vec3 v) {
-  Body* b = impl_->find(id);
+  BodyRec* b = impl_->find(id);
   if (!b || b->kinematic || !finite(v)) return false;
   b->rigid->setLinearVelocity(to_bt(v));
   b->rigid->activate(true);
@@ -764,12 +902,12 @@ bool PhysicsWorld::set_velocity(BodyId id, Vec3 v) {
 }
 
 Vec3 PhysicsWorld::angular_velocity(BodyId id) const {
-  const Body* b = impl_->find(id);
+  const BodyRec* b = impl_->find(id);
   return b ? from_bt(b->rigid->getAngularVelocity()) : Vec3{};
 }
 
 bool PhysicsWorld::set_angular_velocity(BodyId id, Vec3 w) {
-  Body* b = impl_->find(id);
+  BodyRec* b = impl_->find(id);
   if (!b || b->kinematic || !finite(w)) return false;
   b->rigid->setAngularVelocity(to_bt(w) * b->rigid->getAngularFactor());
   b->rigid->activate(true);
@@ -777,7 +915,7 @@ bool PhysicsWorld::set_angular_velocity(BodyId id, Vec3 w) {
 }
 
 bool PhysicsWorld::add_force(BodyId id, Vec3 force, ForceMode mode) {
-  Body* b = impl_->find(id);
+  BodyRec* b = impl_->find(id);
   if (!b || b->kinematic || !finite(force)) return false;
   btRigidBody& r = *b->rigid;
   btVector3 f = to_bt(force);
@@ -792,7 +930,7 @@ bool PhysicsWorld::add_force(BodyId id, Vec3 force, ForceMode mode) {
 }
 
 bool PhysicsWorld::add_torque(BodyId id, Vec3 torque, ForceMode mode) {
-  Body* b = impl_->find(id);
+  BodyRec* b = impl_->find(id);
   if (!b || b->kinematic || !finite(torque)) return false;
   btRigidBody& r = *b->rigid;
   btVector3 t = to_bt(torque);
@@ -815,33 +953,43 @@ bool PhysicsWorld::add_torque(BodyId id, Vec3 torque, ForceMode mode) {
 }
 
 bool PhysicsWorld::wake_up(BodyId id) {
-  Body* b = impl_->find(id);
+  BodyRec* b = impl_->find(id);
   if (!b) return false;
   b->rigid->activate(true);
   return true;
 }
 
 bool PhysicsWorld::is_sleeping(BodyId id) const {
-  const Body* b = impl_->find(id);
+  const BodyRec* b = impl_->find(id);
   return b && b->rigid->getActivationState() == ISLAND_SLEEPING;
 }
 
 bool PhysicsWorld::is_kinematic(BodyId id) const {
-  const Body* b = impl_->find(id);
+  const BodyRec* b = impl_->find(id);
   return b && b->kinematic;
 }
 
 bool PhysicsWorld::step(float dt) {
   if (!finite(dt) || !(dt > 0)) return false;
   Impl& w = *impl_;
-  for (Body* b : w.dynamic_bodies) {
+  for (BodyRec* b : w.dynamic_bodies) {
     if ((b->drag == 0 && b->angular_drag == 0) || !b->rigid->isActive()) continue;
     btRigidBody& r = *b->rigid;
     r.setLinearVelocity(r.getLinearVelocity() / (1 + b->drag * dt));
     r.setAngularVelocity(r.getAngularVelocity() / (1 + b->angular_drag * dt));
   }
+  for (BodyRec* b : w.dynamic_bodies)
+    if (b->sweep_radius > 0) b->step_start = b->rigid->getWorldTransform().getOrigin();
   w.world->step_once(dt);
-  for (Body* b : w.bodies_with_riders)
+  for (BodyRec* b : w.dynamic_bodies) {
+    if (!b->rigid->isActive()) continue;
+    btVector3 spin = b->rigid->getAngularVelocity();
+    if (spin.length2() > b->max_spin * b->max_spin) b->rigid->setAngularVelocity(spin * (b->max_spin / spin.length()));
+    if (b->compound->getNumChildShapes() == 0) continue;
+    if (b->sweep_radius > 0) w.sweep_continuous(*b);
+    if (!w.heightfields.empty()) w.lift_out_of_terrain(*b);
+  }
+  for (BodyRec* b : w.bodies_with_riders)
     if (b->rigid->isActive()) w.sync_riders(*b);
   w.scan_triggers();
   return true;

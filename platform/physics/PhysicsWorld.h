@@ -57,6 +57,8 @@ struct ColliderDesc {
   // Heightfield (static only): columns samples along local X, rows along local Z, heights
   // row by row (heights[row * columns + column]). Sample (c, r) lies at local
   // (c * cell_size_x, height, r * cell_size_z): the collider's origin is the grid corner.
+  // A heightfield is solid below its surface, as terrain is: a dynamic body whose centre ends
+  // a step under it (fast and thin, it went through) is put back on top.
   int columns = 0;
   int rows = 0;
   std::vector<float> heights;
@@ -73,15 +75,22 @@ struct ColliderDesc {
   uint64_t user_id = 0;
 };
 
+// Bodies thinner than about 5 cm turn as if they were a 5 cm ball and get several contact
+// points from their first touch, which keeps shell cases from tipping through the ground.
 struct BodyDesc {
   Pose pose;
   float mass = 1.0f;
   float drag = 0.0f;          // 1/s; each step v ← v / (1 + drag · dt)
   float angular_drag = 0.05f;
+  // Spin is capped, which also keeps small light bodies (shell cases) from being flung
+  // about by contact noise.
+  float max_angular_velocity = 7.0f;  // radians per second
   bool use_gravity = true;
   bool kinematic = false;     // moved only by set_body_pose; pushes dynamic bodies
-  // Swept collision for fast bodies: a sphere a little smaller than the body's thinnest
-  // collider is swept from the body's origin over each step that moves it further than that.
+  // Swept collision for fast or thin bodies (bullets, shell cases): a sphere a little smaller
+  // than the body's thinnest collider is swept from the body's origin over each step that
+  // moves it further than that. Without it a body moving more than its thickness in a step
+  // can pass through a thin collider.
   bool continuous = false;
   bool freeze_rotation = false;
 };

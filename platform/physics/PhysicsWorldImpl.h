@@ -1,6 +1,7 @@
 #pragma once
 // Private to the physics module: the Bullet objects behind PhysicsWorld.
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 #include <memory>
@@ -27,7 +28,7 @@ inline Vec3 from_bt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline Quat from_bt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 inline Pose from_bt(const btTransform& t) { return {from_bt(t.getOrigin()), from_bt(t.getRotation())}; }
 
-struct Body;
+struct BodyRec;
 
 struct ColliderRec {
   ColliderId id{};
@@ -41,6 +42,9 @@ struct ColliderRec {
   std::unique_ptr<btCollisionShape> shape;
   // Data Bullet reads in place.
   std::vector<float> heights;
+  int columns = 0, rows = 0;
+  float cell_x = 1, cell_z = 1;
+  btVector3 center{0, 0, 0};  // the grid corner within the collider's frame
   std::vector<btScalar> vertex_data;
   std::vector<int> index_data;
   std::unique_ptr<btTriangleIndexVertexArray> mesh;
@@ -49,7 +53,7 @@ struct ColliderRec {
   btTransform offset = btTransform::getIdentity();  // shape within the collider's frame
   float thinnest = 0;                               // smallest half size, for swept collision
 
-  Body* body = nullptr;
+  BodyRec* body = nullptr;
   // Own object for a standalone collider and for a trigger riding on a body; a solid
   // collider of a body is a child of the body's compound instead.
   std::unique_ptr<btCollisionObject> object;
@@ -58,11 +62,12 @@ struct ColliderRec {
   bool is_child() const { return body != nullptr && !trigger; }
 };
 
-struct Body {
+struct BodyRec {
   BodyId id{};
   float mass = 1;
   float drag = 0;
   float angular_drag = 0;
+  float max_spin = 7;
   bool kinematic = false;
   bool continuous = false;
   bool freeze_rotation = false;
@@ -71,9 +76,11 @@ struct Body {
   std::unique_ptr<btRigidBody> rigid;
   std::vector<ColliderRec*> colliders;  // attached ones, enabled or not
   int riders = 0;                    // attached triggers, which follow the body's pose
+  float sweep_radius = 0;            // swept collision: 0 when off
+  btVector3 step_start{0, 0, 0};
 };
 
-struct Character {
+struct CharacterRec {
   ControllerId id{};
   Vec3 center;
   float radius = 0.5f;
@@ -104,6 +111,26 @@ class SteppedWorld : public btDiscreteDynamicsWorld {
   }
 };
 
+// Convex pairs where one side is small (thinnest half size under this) get several contact
+// points from their first touch: with Bullet's single point a shell case on a terrain
+// triangle tips about it and falls through. Larger bodies gather points over a few steps.
+constexpr float kSmallBody = 0.05f;
+
+class CollisionConfig : public btDefaultCollisionConfiguration {
+ public:
+  CollisionConfig();
+  btCollisionAlgorithmCreateFunc* getCollisionAlgorithmCreateFunc(int a, int b) override;
+
+ private:
+  struct SmallConvexPairs final : btCollisionAlgorithmCreateFunc {
+    btConvexPenetrationDepthSolver* solver = nullptr;
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                   const btCollisionObjectWrapper* a,
+                                                   const btCollisionObjectWrapper* b) override;
+  };
+  SmallConvexPairs small_pairs;
+};
+
 // Which broadphase pairs reach the narrowphase.
 struct PairFilter final : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
@@ -114,7 +141,7 @@ struct PhysicsWorld::Impl {
   ~Impl();
 
   // Declared in the order Bullet needs them torn down in reverse.
-  btDefaultCollisionConfiguration config;
+  CollisionConfig config;
   btCollisionDispatcher dispatcher{&config};
   PairFilter pair_filter;
   btDbvtBroadphase broadphase;
@@ -123,18 +150,19 @@ struct PhysicsWorld::Impl {
 
   uint32_t next_collider = 1, next_body = 1, next_character = 1;
   std::unordered_map<uint32_t, std::unique_ptr<ColliderRec>> colliders;
-  std::unordered_map<uint32_t, std::unique_ptr<Body>> bodies;
-  std::unordered_map<uint32_t, std::unique_ptr<Character>> characters;
-  std::vector<Body*> dynamic_bodies;
-  std::vector<Body*> bodies_with_riders;
+  std::unordered_map<uint32_t, std::unique_ptr<BodyRec>> bodies;
+  std::unordered_map<uint32_t, std::unique_ptr<CharacterRec>> characters;
+  std::vector<BodyRec*> dynamic_bodies;
+  std::vector<BodyRec*> bodies_with_riders;
+  std::vector<ColliderRec*> heightfields;
 
   // Trigger pairs overlapping after the last step (sorted keys) and entries not yet taken.
   std::vector<uint64_t> overlapping;
   std::vector<TriggerEvent> entries;
 
   ColliderRec* find(ColliderId id) const;
-  Body* find(BodyId id) const;
-  Character* find(ControllerId id) const;
+  BodyRec* find(BodyId id) const;
+  CharacterRec* find(ControllerId id) const;
 
   // Colliders.
   bool build_shape(ColliderRec& c, const ColliderDesc& d, std::string& error);
@@ -146,9 +174,15 @@ struct PhysicsWorld::Impl {
   void wake_region(const btVector3& lo, const btVector3& hi);
 
   // Bodies.
-  void refresh_body(Body& b);
-  void sync_riders(Body& b);
-  void place_body(Body& b, const btTransform& t);
+  void refresh_body(BodyRec& b);
+  void sync_riders(BodyRec& b);
+  void place_body(BodyRec& b, const btTransform& t);
+  // Bullet sweeps only convex bodies and ours are compounds: pull back each continuous
+  // body that went through something during the step to where it first touched.
+  void sweep_continuous(BodyRec& b);
+  // A heightfield is solid below its surface, as terrain is: a body whose centre ends a step
+  // under it went through (Bullet's heightfield is a two-sided sheet) and is put back on top.
+  void lift_out_of_terrain(BodyRec& b);
 
   // Triggers.
   void scan_triggers();
@@ -156,9 +190,9 @@ struct PhysicsWorld::Impl {
   ColliderRef ref_of(const btCollisionObject* obj, int child) const;
 
   // Characters.
-  btTransform capsule_transform(const Character& ch, Vec3 position) const;
-  void place_character(Character& ch, Vec3 position);
-  CollisionFlags move(Character& ch, Vec3 motion, float dt);
+  btTransform capsule_transform(const CharacterRec& ch, Vec3 position) const;
+  void place_character(CharacterRec& ch, Vec3 position);
+  CollisionFlags move(CharacterRec& ch, Vec3 motion, float dt);
 };
 
 // Pair keys: trigger collider id in the high half, the other side in the low half with the

@@ -10,7 +10,11 @@ namespace {
 
 using test::add;
 
-TEST(RigidBodyTest, FastContinuousBodyStrikesAThinBoxInsteadOfPassingThrough) {
+class ContinuousTest : public ::testing::TestWithParam<float> {};
+
+// A 790 m/s bullet moves 15.8 m a step; the thin box lies inside its second step.
+TEST_P(ContinuousTest, FastBodyStrikesAThinBoxInsteadOfPassingThrough) {
+  float radius = GetParam();
   PhysicsWorld w;
   w.set_gravity({0, 0, 0});
   add(w, test::box({0, 0, 30}, {1, 1, 0.025f}));  // 5 cm thick
@@ -18,15 +22,18 @@ TEST(RigidBodyTest, FastContinuousBodyStrikesAThinBoxInsteadOfPassingThrough) {
   d.continuous = true;
   d.mass = 0.01f;
   BodyId bullet = add(w, d);
-  add(w, test::attached(test::sphere({0, 0, 0}, 0.01f), bullet));
+  add(w, test::attached(test::sphere({0, 0, 0}, radius), bullet));
   ASSERT_TRUE(w.set_velocity(bullet, {0, 0, 790}));
 
-  test::steps(w, 10);  // 15.8 m a step: the box lies inside the second
+  test::steps(w, 10);
   Vec3 p = w.body_pose(bullet)->position;
-  EXPECT_LT(p.z, 30 - 0.025f + 0.01f);
+  EXPECT_LT(p.z, 30 - 0.025f + radius);
   EXPECT_GT(p.z, 29);
   EXPECT_LT(w.velocity(bullet).z, 1);
 }
+
+// A bullet-sized sphere (swept as a ray) and a larger one (swept as a sphere).
+INSTANTIATE_TEST_SUITE_P(Radii, ContinuousTest, ::testing::Values(0.01f, 0.1f));
 
 struct StepCase {
   float dt;
@@ -182,16 +189,16 @@ class LandingTest : public ::testing::Test {
 };
 
 TEST_F(LandingTest, BodyComesToRestOnTheTerrainAndSleeps) {
-  BodyId b = add(w, test::body_at({0, 10, 0}));
-  add(w, test::attached(test::box({0, 10, 0}, {0.3f, 0.2f, 0.3f}), b));
+  BodyId b = add(w, test::body_at({0.7f, 4, 1.3f}));
+  add(w, test::attached(test::box({0.7f, 4, 1.3f}, {0.3f, 0.2f, 0.3f}), b));
   test::steps(w, 300);
   EXPECT_NEAR(w.body_pose(b)->position.y, 3.2f, 0.02f);
   EXPECT_TRUE(w.is_sleeping(b));
 }
 
 TEST_F(LandingTest, NewGravityReachesSleepingBodies) {
-  BodyId b = add(w, test::body_at({0, 10, 0}));
-  add(w, test::attached(test::box({0, 10, 0}, {0.3f, 0.2f, 0.3f}), b));
+  BodyId b = add(w, test::body_at({0.7f, 4, 1.3f}));
+  add(w, test::attached(test::box({0.7f, 4, 1.3f}, {0.3f, 0.2f, 0.3f}), b));
   test::steps(w, 300);
   ASSERT_TRUE(w.is_sleeping(b));
   w.set_gravity({0, 9.81f, 0});
@@ -210,6 +217,104 @@ TEST_F(LandingTest, RemovingTheGroundUnderASleepingBodyLetsItFall) {
   ASSERT_TRUE(w.set_enabled(plank, false));
   test::steps(w, 100);
   EXPECT_NEAR(w.body_pose(b)->position.y, 3.2f, 0.02f);
+}
+
+TEST(RigidBodyTest, SpinIsCapped) {
+  PhysicsWorld w;
+  BodyDesc d = test::body_at({0, 0, 0});
+  d.use_gravity = false;
+  d.angular_drag = 0;
+  BodyId b = add(w, d);
+  d.max_angular_velocity = 50;
+  BodyId fast = add(w, d);
+  for (BodyId id : {b, fast}) add(w, test::attached(test::sphere({0, 0, 0}, 0.5f), id));
+  w.set_angular_velocity(b, {0, 100, 0});
+  w.set_angular_velocity(fast, {0, 30, 0});
+  w.step(0.02f);
+  EXPECT_NEAR(w.angular_velocity(b).y, 7, 1e-3f);
+  EXPECT_NEAR(w.angular_velocity(fast).y, 30, 1e-3f);
+}
+
+// Uneven terrain: a bump in every other cell, so which way a cell is split into
+// triangles changes the height inside it.
+class TerrainTest : public ::testing::Test {
+ protected:
+  static constexpr int kSize = 17;
+  void SetUp() override {
+    ColliderDesc d;
+    d.shape = ShapeType::heightfield;
+    d.columns = d.rows = kSize;
+    d.cell_size_x = d.cell_size_z = 1;
+    for (int r = 0; r < kSize; ++r)
+      for (int c = 0; c < kSize; ++c) d.heights.push_back(((r + c) % 2) * 0.3f + 0.05f * float(c));
+    d.center = {1, 0.5f, -1};  // the grid corner sits at (-8, 0, -8)
+    d.pose.position = {-9, -0.5f, -7};
+    d.layer = kTerrainLayer;
+    add(w, std::move(d));
+  }
+  static constexpr int kTerrainLayer = 5;
+  float ground(float x, float z) {
+    auto hit = w.ray_cast({x, 50, z}, {0, -1, 0}, 100, 1u << kTerrainLayer);
+    EXPECT_TRUE(hit);
+    return hit ? hit->point.y : 0;
+  }
+  BodyId drop(Vec3 at, ColliderDesc shape, bool continuous = false, float mass = 1) {
+    BodyDesc d = test::body_at(at, mass);
+    d.continuous = continuous;
+    d.pose.rotation = Quat::euler(at.x * 37, at.z * 53, 0);
+    BodyId b = add(w, d);
+    shape.pose = d.pose;
+    add(w, test::attached(shape, b));
+    return b;
+  }
+  PhysicsWorld w;
+};
+
+TEST_F(TerrainTest, BodyThatEndsAStepUnderTheSurfaceIsPutBackOnTop) {
+  for (Vec3 local : {Vec3{0.6f, 0, 0.3f}, Vec3{0.3f, 0, 0.6f}, Vec3{0.2f, 0, 0.2f}, Vec3{0.8f, 0, 0.9f}}) {
+    Vec3 at{2 + local.x, 0, 3 + local.z};
+    float surface = ground(at.x, at.z);
+    BodyId b = drop({at.x, surface - 0.2f, at.z}, test::sphere({}, 0.05f));
+    w.step(0.02f);
+    EXPECT_NEAR(w.body_pose(b)->position.y, surface + 0.05f, 0.02f) << at.x << ", " << at.z;
+    EXPECT_GE(w.velocity(b).y, 0);
+    w.remove_body(b);
+  }
+}
+
+TEST_F(TerrainTest, FastThinBodiesStayOnTheTerrain) {
+  // Nothing swept: 20 m/s moves them 40 cm a step through a surface with no thickness.
+  std::vector<BodyId> bodies;
+  for (int i = 0; i < 12; ++i) {
+    ColliderDesc plank = test::box({}, {0.3f, 0.02f, 0.2f});
+    BodyId b = drop({-5.5f + float(i), 6, float(i % 5) - 2}, plank);
+    w.set_velocity(b, {0, -20, 0});
+    bodies.push_back(b);
+  }
+  test::steps(w, 150);
+  for (BodyId b : bodies) {
+    Vec3 p = w.body_pose(b)->position;
+    EXPECT_GT(p.y, ground(p.x, p.z) - 0.05f) << p.x << ", " << p.z;
+  }
+}
+
+TEST_F(TerrainTest, ShellCasesStayOnTheTerrain) {
+  std::vector<BodyId> shells;
+  for (int i = 0; i < 24; ++i) {
+    ColliderDesc shell = test::box({}, {0.006f, 0.006f, 0.025f});
+    float x = -6 + 0.5f * float(i), z = float(i % 7) - 3;
+    shells.push_back(drop({x, ground(x, z) + 1.2f, z}, shell, true, 0.012f));
+  }
+  for (int i = 0; i < 500; ++i) {
+    w.step(0.02f);
+    if (i % 50 != 49) continue;
+    for (BodyId b : shells) {
+      Vec3 p = w.body_pose(b)->position;
+      ASSERT_GT(p.y, ground(p.x, p.z) - 0.01f) << "step " << i;
+    }
+  }
+  // Settled where they fell: none flung about by contact noise.
+  for (BodyId b : shells) EXPECT_LT(w.velocity(b).length(), 0.3f);
 }
 
 struct BadCollider {
@@ -268,6 +373,10 @@ TEST(BadInputTest, RefusedBodiesAndCharacters) {
   d.drag = -1;
   EXPECT_EQ(w.add_body(d, &error), BodyId::none);
   EXPECT_NE(error.find("drag"), std::string::npos) << error;
+  d = test::body_at({0, 0, 0});
+  d.max_angular_velocity = 0;
+  EXPECT_EQ(w.add_body(d, &error), BodyId::none);
+  EXPECT_NE(error.find("angular"), std::string::npos) << error;
 
   CharacterDesc c;
   c.radius = 0;

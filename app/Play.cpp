@@ -1,0 +1,289 @@
+// The window front end: SDL window and GL renderer, sound, desktop controls, and the
+// scenario `screenshot` command (offscreen when there is no window).
+#include "app/Play.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "app/Scenario.h"
+#include "render/Audio.h"
+#include "render/DesktopControls.h"
+#include "render/MixerAudioSink.h"
+#include "render/GlRenderer.h"
+#include "render/SceneView.h"
+#include "render/Screenshot.h"
+#include "render/UiInput.h"
+#include "render/Window.h"
+
+namespace tl {
+
+FrameSize frame_size_for(const ScreenState& screen, int window_w, int window_h) {
+  window_w = std::max(window_w, 1);
+  window_h = std::max(window_h, 1);
+  int w = screen.width > 0 ? std::min(screen.width, window_w) : window_w;
+  // The picture keeps the window's shape whatever size the game asked for.
+  int h = static_cast<int>(std::lround(static_cast<double>(w) * window_h / window_w));
+  return {std::max(w, 1), std::clamp(h, 1, window_h)};
+}
+
+void follow_window_size(ScreenState& screen, int window_w, int window_h) {
+  if (window_w <= 0 || window_h <= 0) return;
+  if (screen.native_width == window_w && screen.native_height == window_h) return;
+  bool lowered = screen.native_width > 0 && screen.width > 0 && screen.width < screen.native_width;
+  double fraction = lowered ? static_cast<double>(screen.width) / screen.native_width : 1.0;
+  screen.native_width = window_w;
+  screen.native_height = window_h;
+  screen.width = std::max(1, static_cast<int>(std::lround(window_w * fraction)));
+  screen.height = std::max(1, static_cast<int>(std::lround(window_h * fraction)));
+}
+
+namespace {
+
+// What the screenshot command draws with: the play window's renderer, or an offscreen
+// one made on the first screenshot of a headless run.
+struct ScreenshotTarget {
+  GlRenderer* live = nullptr;  // set while `play` runs
+  std::unique_ptr<Window> window;
+  std::unique_ptr<GlRenderer> renderer;
+  std::unique_ptr<SceneView> view;
+  std::string error;
+};
+ScreenshotTarget& shot_target() {
+  static ScreenshotTarget t;
+  return t;
+}
+
+std::string take_screenshot(App& app, const std::string& path) {
+  ScreenshotTarget& t = shot_target();
+  std::string err;
+  if (t.live) {
+    if (!save_screenshot(*t.live, path, &err)) return "screenshot: " + err;
+    return {};
+  }
+  if (!t.renderer) {
+    if (!t.error.empty()) return t.error;
+    WindowOptions wo;
+    wo.offscreen = true;
+    wo.width = 64;
+    wo.height = 64;
+    t.window = Window::open(wo, &err);
+    if (t.window) t.renderer = GlRenderer::create(&err);
+    if (!t.renderer) {
+      t.window.reset();
+      t.error = "screenshot: no offscreen renderer here (" + err + ")";
+      return t.error;
+    }
+    t.view = std::make_unique<SceneView>(t.renderer.get());
+  }
+  Engine& e = app.engine();
+  int w = std::clamp(e.screen.width, 1, 8192), h = std::clamp(e.screen.height, 1, 8192);
+  DrawList list;
+  t.view->build(e, w, h, list);
+  t.renderer->render(list, w, h);
+  if (!save_screenshot(*t.renderer, path, &err)) return "screenshot: " + err;
+  return {};
+}
+
+const bool kScreenshotHook = [] {
+  ScenarioRunner::screenshot_hook() = &take_screenshot;
+  return true;
+}();
+
+// Writes the player's inputs as a scenario that `timberline run` replays frame for frame:
+// the play loop runs on the fixed frame clock while recording.
+class Recorder {
+ public:
+  Recorder(const std::string& path, const Options& o) : out_(path) {
+    if (!out_) return;
+    out_ << "# Recorded by timberline play. Replay: timberline run " << path << " --seed " << o.seed;
+    if (o.frame_time != Options{}.frame_time) out_ << " --frame-time " << o.frame_time;
+    out_ << "\n# (with the same player data; --fresh if it was recorded on a fresh start)\n";
+    if (!o.scene.empty()) out_ << "scene \"" << o.scene << "\"\n";
+  }
+  bool ok() const { return static_cast<bool>(out_); }
+
+  void action(const std::string& line) {
+    if (line == "key back") back_ = true;
+    else lines_.push_back(line);
+  }
+  void press(const Object& o) {
+    std::string path = o.name;
+    for (const Object* p = o.parent(); p; p = p->parent()) path = p->name + "/" + path;
+    lines_.push_back("press \"" + path + "\"");
+  }
+  // After each frame: the axes that frame read, the actions taken before it, and the frame.
+  void after_frame(Engine& e) {
+    std::vector<std::string> before;
+    for (const char* name : {"Mouse X", "Mouse Y", "Horizontal", "Vertical"}) {
+      float v = e.input().axis(name);
+      auto [it, fresh] = axes_.emplace(name, 0.0f);
+      if (fresh && v == 0) continue;
+      if (v != it->second) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "axis \"%s\" %.6g", name, static_cast<double>(v));
+        before.emplace_back(buf);
+        it->second = v;
+      }
+    }
+    before.insert(before.end(), lines_.begin(), lines_.end());
+    lines_.clear();
+    if (!before.empty() || back_) flush();
+    for (auto& l : before) out_ << l << "\n";
+    if (back_) out_ << "key back\n";  // runs its own frame
+    else ++pending_;
+    back_ = false;
+  }
+  void finish() {
+    flush();
+    out_.flush();
+  }
+
+ private:
+  void flush() {
+    if (pending_ > 0) out_ << "frames " << pending_ << "\n";
+    pending_ = 0;
+  }
+  std::ofstream out_;
+  std::vector<std::string> lines_;
+  std::map<std::string, float> axes_;
+  int pending_ = 0;
+  bool back_ = false;
+};
+
+}  // namespace
+
+int play_in_window(const Options& o) {
+  if (std::string p = display_problem(); !p.empty()) {
+    std::fprintf(stderr, "%s\n", p.c_str());
+    return 1;
+  }
+  // Only the desktop's own display servers: SDL would otherwise fall back to its offscreen
+  // driver when the named display is unreachable, and run with no window anyone can see.
+  if (const char* d = std::getenv("SDL_VIDEODRIVER"); !d || !*d) {
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wl && *wl ? "wayland,x11" : "x11");
+  }
+  WindowOptions wo;
+  wo.width = 1280;
+  wo.height = 720;
+  std::string err;
+  auto window = Window::open(wo, &err);
+  if (!window) {
+    std::fprintf(stderr, "%s\n", err.c_str());
+    return 1;
+  }
+  auto renderer = GlRenderer::create(&err);
+  if (!renderer) {
+    std::fprintf(stderr, "timberline: cannot draw in this window: %s\n", err.c_str());
+    return 1;
+  }
+  App app(o);
+  Engine& e = app.engine();
+  shot_target().live = renderer.get();
+
+  AudioOutput audio;
+  MixerAudioSink sink(audio.mixer());
+  e.audio_sink = &sink;
+
+  std::unique_ptr<Recorder> recorder;
+  if (!o.record.empty()) {
+    recorder = std::make_unique<Recorder>(o.record, o);
+    if (!recorder->ok()) {
+      std::fprintf(stderr, "timberline: cannot write the recording to %s\n", o.record.c_str());
+      e.audio_sink = nullptr;
+      shot_target().live = nullptr;
+      return 2;
+    }
+  }
+
+  SceneView view(renderer.get());
+  UiInput ui;
+  DesktopControls controls(ui);
+  if (recorder) {
+    controls.on_action = [&](const ControlAction& a) { recorder->action(a.command); };
+    ui.on_press = [&](const Object& obj) { recorder->press(obj); };
+  }
+
+  e.screen.native_width = e.screen.width = window->width();
+  e.screen.native_height = e.screen.height = window->height();
+  app.start();
+
+  DrawList list;
+  InputEvents events;
+  bool text_input = false, captured = false;
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  const bool vsync = SDL_GL_GetSwapInterval() != 0;
+  bool running = true;
+  while (running) {
+    events.clear();
+    window->poll(events);
+    if (events.quit) break;
+    const int ww = window->width(), wh = window->height();
+    follow_window_size(e.screen, ww, wh);
+    FrameSize fs = frame_size_for(e.screen, ww, wh);
+    controls.set_mapping(ww, wh, fs.width, fs.height);
+    ui.begin_frame(e);
+    for (const InputEvent& ev : events.events) controls.handle(e, ev);
+    if (controls.take_full_screen_toggle()) {
+      window->toggle_full_screen();
+      e.screen.full_screen = window->full_screen();
+    }
+    if (ui.editing() != text_input) {
+      text_input = ui.editing();
+      window->start_text_input(text_input);
+    }
+    controls.before_frame(e);
+    if (controls.captured() != captured) {
+      captured = controls.captured();
+      SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE);
+    }
+    view.set_pressed(ui.pressed_object());
+
+    auto now = Clock::now();
+    float dt = std::chrono::duration<float>(now - last).count();
+    last = now;
+    // A stall (window dragged, machine busy) must not jump the game ahead.
+    dt = recorder ? o.frame_time : std::clamp(dt, 0.0f, 0.1f);
+    app.frame(dt, [&] {
+      view.build(e, fs.width, fs.height, list);
+      renderer->render(list, fs.width, fs.height);
+    });
+    if (recorder) recorder->after_frame(e);
+    renderer->present(ww, wh);
+    window->swap();
+    sink.sync(e);
+    audio.update(dt);
+
+    if (auto share = app.device().take_share_request()) {
+      if (SDL_SetClipboardText(share->c_str()) == 0) e.log("Copied to the clipboard: " + *share);
+      else e.log(std::string("Could not copy to the clipboard: ") + SDL_GetError());
+    }
+    if (app.device().quit_requested()) running = false;
+
+    int target = e.time().target_frame_rate;
+    if (!vsync) {
+      // Without vsync the game's own frame rate paces the loop (120 when it names none).
+      double period = 1.0 / (target > 0 ? std::min(target, 1000) : 120);
+      auto due = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
+      if (Clock::now() < due) std::this_thread::sleep_until(due);
+    }
+  }
+  if (recorder) recorder->finish();
+  if (captured) SDL_SetRelativeMouseMode(SDL_FALSE);
+  e.audio_sink = nullptr;
+  shot_target().live = nullptr;
+  audio.mixer().stop_all();
+  return 0;
+}
+
+}  // namespace tl

@@ -1,0 +1,49 @@
+#pragma once
+// The twenty levels of the hunt in one place: the animal, what must be killed and in how
+// long, the points, where the player and the animals stand, and how the opening cut
+// scene frames the animal. Positions are on the shared terrain (x, z in metres); heights
+// come from the ground.
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "content/animals/AnimalKinds.h"
+
+// A place seen from the player's spawn: degrees right of the view, metres away.
+struct Bearing {
+  float degrees;
+  float metres;
+};
+
+struct LevelRow {
+  AnimalKind target;            // what the level's targets are copies of
+  std::string_view name;        // shown by the cut scene and the HUD
+  float weight_kg;              // shown as "<weight> KG"
+  int kills;                    // kills that win the level (briefing and HUD count)
+  int target_count;             // targets created at free spawn points
+  float time_limit;             // seconds
+  int points;                   // the HUD's "<points> PTS"
+  AnimalKind second;            // a second species standing in the level's group (Count: none)
+  Bearing second_at;
+  tl::Vec2 player;              // player spawn (the first of the level's player points)
+  float player_yaw;             // degrees, 0 = +Z
+  std::vector<Bearing> target_spawns;  // at least target_count points
+  std::vector<AnimalKind> random_animals;
+  bool birds;                   // a flock circles above the level
+  // Opening cut scene: where its animal stands, and the camera seen from the animal.
+  Bearing cut_animal;
+  Bearing cut_camera;           // degrees around the animal from its facing, metres
+  float cut_camera_height;      // metres above the animal's ground
+  float birds_height;           // the flock's pose, metres above the cut-scene animal
+};
+
+inline constexpr int kLevelCount = 20;
+
+const std::vector<LevelRow>& level_table();
+const LevelRow& level_row(int level);  // clamped into 0..19
+
+// Stars of the level-complete panel, indexed by the stored "Unlocked" (0..20).
+const std::array<int, 21>& total_stars_table();
+
+// World x/z of a bearing from a level's player spawn.
+tl::Vec2 bearing_point(const LevelRow& row, Bearing b);

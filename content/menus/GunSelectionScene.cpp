@@ -1,0 +1,204 @@
+// "Gun Selection": the ten rifles on a stand, thumbnails, four stat bars, buy and select.
+#include "content/menus/MenuParts.h"
+#include "content/menus/MenuWidgets.h"
+#include "content/shooting/RifleTable.h"
+#include "effects/Rotate.h"
+#include "menus/Guns_Selection.h"
+#include "platform/core/ContentRegistry.h"
+#include "platform/core/MeshData.h"
+#include "platform/core/Render.h"
+
+namespace {
+
+using namespace menus_ui;
+using tl::Color;
+using tl::Quat;
+using tl::Vec3;
+namespace mg = tl::meshgen;
+
+tl::MeshData placed(tl::MeshData m, tl::Vec3 pos, tl::Quat rot = {}, tl::Vec3 scale = tl::Vec3::one()) {
+  return mg::transformed(std::move(m), tl::Mat4::trs(pos, rot, scale));
+}
+
+// A low-poly rifle: each step up the catalogue is longer, darker and carries more scope.
+std::shared_ptr<const tl::MeshData> rifle_mesh(int i) {
+  const float len = 1.0f + i * 0.05f;
+  const Color wood{0.45f - i * 0.02f, 0.28f - i * 0.01f, 0.14f, 1};
+  const Color steel{0.25f - i * 0.01f, 0.27f - i * 0.01f, 0.3f, 1};
+  const Quat along_z = Quat::euler(90, 0, 0);
+  std::vector<tl::MeshData> parts = {
+      placed(mg::box({0.07f, 0.14f, 0.42f}, wood), Vec3{0, -0.02f, -len * 0.32f}, Quat{}, Vec3::one()),
+      placed(mg::box({0.08f, 0.09f, 0.34f}, steel), Vec3{0, 0.03f, 0.02f}, Quat{}, Vec3::one()),
+      placed(mg::cylinder(0.018f + i * 0.001f, len * 0.6f, 8, steel), Vec3{0, 0.05f, len * 0.38f}, along_z,
+                      Vec3::one()),
+      placed(mg::cylinder(0.035f + i * 0.002f, 0.26f + i * 0.015f, 10, {0.1f, 0.1f, 0.12f, 1}),
+                      Vec3{0, 0.14f, 0.04f}, along_z, Vec3::one()),
+      placed(mg::box({0.05f, 0.12f + (i % 3) * 0.03f, 0.08f}, steel), Vec3{0, -0.07f, 0.05f}, Quat{},
+                      Vec3::one()),
+  };
+  return std::make_shared<tl::MeshData>(mg::merge(parts));
+}
+
+tl::Object& mesh_object(tl::Scene& s, tl::Object* parent, const std::string& name,
+                        std::shared_ptr<const tl::MeshData> mesh, Vec3 pos) {
+  tl::Object& o = s.create(name, parent);
+  o.local_position = pos;
+  auto& r = o.add<tl::MeshRenderer>();
+  r.mesh = std::move(mesh);
+  r.set_material(tl::make_material(name, Color::white()));
+  return o;
+}
+
+void build_showcase(tl::Scene& s, Guns_Selection& gs) {
+  tl::Object& cam = s.create("ShopCamera");
+  cam.set_position({0, 0.35f, -2.2f});
+  cam.look_at({0, 0.05f, 0});
+  cam.add<tl::Camera>().field_of_view = 35;
+  tl::Object& light = s.create("ShopLight");
+  light.set_rotation(Quat::euler(35, 20, 0));
+  light.add<tl::Light>();
+  mesh_object(s, nullptr, "Stand", std::make_shared<tl::MeshData>(mg::box({2.4f, 0.1f, 1.2f}, {0.2f, 0.16f, 0.12f, 1})),
+              {0, -0.35f, 0.3f});
+
+  tl::Object& guns = s.create("GunsPrefebs");
+  guns.add<Rotate>().speed = 20;  // the rifle turns slowly on its stand
+  for (int i = 0; i < tl::kRifleTableSize; ++i) {
+    tl::Object& model = mesh_object(s, &guns, "Gun" + std::to_string(i), rifle_mesh(i), {0, 0, 0});
+    model.local_rotation = Quat::euler(0, 90, 0);
+    model.set_active(false);
+    gs.Gun_Model.push_back(model.ref());
+  }
+  std::vector<tl::MeshData> rounds;
+  for (int k = 0; k < 5; ++k)
+    rounds.push_back(placed(mg::capsule(0.012f, 0.08f, 6, 2, {0.8f, 0.62f, 0.25f, 1}),
+                                     Vec3{-0.05f + k * 0.025f, 0, 0}, Quat{}, Vec3::one()));
+  tl::Object& pack = mesh_object(s, &guns, "BulletPack", std::make_shared<tl::MeshData>(mg::merge(rounds)),
+                                 {0.55f, -0.25f, -0.2f});
+  pack.set_active(false);
+  gs.GunsPrefebs = guns.ref();
+  gs.BulletPack = pack.ref();
+}
+
+void build_gun_selection(tl::Scene& s) {
+  tl::Object& controller = s.create("Guns_Selection");
+  auto& gs = controller.add<Guns_Selection>();
+  controller.add<tl::AudioSource>();
+  gs.Click = click_clip();
+  gs.GunClick = tl::make_clip("bolt_start", 0.2f);
+  gs.ShopClick = tl::make_clip("coin", 0.3f);
+  gs.SelectClick = tl::make_clip("bolt_end", 0.25f);
+  gs.TotalSprites = avatar_sprites();
+  for (const tl::RifleSpec& r : tl::kRifleTable) {
+    gs.GunPrice.push_back(r.price);
+    gs.GunPriceText.push_back(std::string(r.price_label));
+    gs.MaxDamage.push_back(r.stat_damage);
+    gs.MaxReload.push_back(r.stat_reload);
+    gs.MaxShooting.push_back(r.stat_shooting);
+    gs.MaxMagazine.push_back(r.stat_magazine);
+  }
+  build_showcase(s, gs);
+
+  tl::Object& ui = canvas(s, "Canvas");
+  HeaderRefs h = build_header(s, ui, "Header", anchor::top_left, {300, -60});
+  gs.LevelNoText = h.level_no;
+  gs.TotalLevelNoText = h.total_level_no;
+  gs.UserNameText = h.user_name;
+  gs.ScoreText = h.score;
+  gs.LevelSlider = h.level_slider;
+  gs.PlayerFace = h.player_face;
+  h.profile_button->on_click.add(gs, "ProfileBtn");
+
+  text(s, ui, "Title", "GUN SHOP", anchor::top, {0, -40}, {400, 60}, 40, palette::amber);
+  gs.GunNoText = text(s, ui, "GunNoText", "01", anchor::top, {0, -95}, {200, 50}, 36, palette::snow);
+  tl::Text& name = text(s, ui, "RifleName", "", anchor::top, {0, -140}, {500, 40}, 28, palette::snow);
+  name.object().add<RifleNameLabel>();
+
+  button(s, ui, "Previous", "<", anchor::left, {80, 40}, {90, 120}, palette::steel, &gs, "PreviousModleBtn");
+  button(s, ui, "Next", ">", anchor::right, {-80, 40}, {90, 120}, palette::steel, &gs, "NextModleBtn");
+
+  // Stats, right-hand column.
+  tl::Object& stats = image(s, ui, "Stats", anchor::right, {-290, 90}, {360, 260}, palette::panel).object();
+  struct Stat {
+    const char* label;
+    tl::Ref<tl::Slider>* slider;
+    tl::Ref<tl::Text>* text;
+  };
+  const Stat list[4] = {{"DAMAGE", &gs.DamageSlider, &gs.DamageText},
+                        {"RELOAD", &gs.ReloadSlider, &gs.ReloadText},
+                        {"SHOOTING", &gs.ShootingSlider, &gs.ShootingText},
+                        {"MAGAZINE", &gs.MagazineSlider, &gs.MagazineText}};
+  for (int i = 0; i < 4; ++i) {
+    const float y = -40.0f - i * 58.0f;
+    text(s, stats, std::string(list[i].label) + "Label", list[i].label, anchor::top_left, {80, y}, {140, 30}, 20,
+         palette::snow, tl::TextAnchor::MiddleLeft);
+    *list[i].slider = tl::Ref<tl::Slider>(
+        &slider(s, stats, std::string(list[i].label) + "Slider", anchor::top_left, {215, y}, {150, 16}, 0, 100,
+                palette::amber));
+    (*list[i].slider)->interactable = false;
+    *list[i].text = tl::Ref<tl::Text>(&text(s, stats, std::string(list[i].label) + "Text", "0%", anchor::top_left,
+                                            {325, y}, {60, 30}, 20, palette::amber));
+  }
+
+  // Buy and select.
+  tl::Object& actions = rect(s, ui, "Actions", anchor::bottom, {0, 250}, {700, 80});
+  tl::Object& buy = button(s, actions, "GunsBuy", "", anchor::centre, {-120, 0}, {240, 72}, palette::amber, &gs,
+                           "buy_Guns")
+                        .object();
+  text(s, buy, "BuyLabel", "BUY", anchor::left, {45, 0}, {80, 60}, 26, palette::ink);
+  gs.CashRequired = text(s, buy, "CashRequired", "", anchor::right, {-70, 0}, {130, 60}, 24, palette::ink);
+  tl::Object& select = button(s, actions, "Selectbtn", "SELECT", anchor::centre, {-120, 0}, {240, 72}, palette::moss,
+                              &gs, "onSelect")
+                           .object();
+  select.set_active(false);
+  tl::Object& lock = image(s, actions, "LockImage", anchor::centre, {60, 0}, {64, 64}, palette::red, "lock").object();
+  lock.set_active(false);
+  gs.cash = text(s, actions, "cash", "", anchor::centre, {220, 0}, {200, 50}, 26, palette::amber);
+  tl::Object& purchased =
+      text(s, ui, "PurchasedText", "PURCHASED!", anchor::centre, {0, 160}, {500, 60}, 40, palette::amber).object();
+  purchased.set_active(false);
+  tl::Object& low =
+      text(s, ui, "LowCashText", "NOT ENOUGH COINS", anchor::centre, {0, 160}, {600, 60}, 40, palette::red).object();
+  low.set_active(false);
+  gs.GunsBuy = buy.ref();
+  gs.Selectbtn = select.ref();
+  gs.LockImage = lock.ref();
+  gs.PurchasedText = purchased.ref();
+  gs.LowCashText = low.ref();
+
+  // Thumbnails, bottom row.
+  tl::Object& thumbs = image(s, ui, "Thumbnails", anchor::bottom, {0, 100}, {1240, 130}, palette::panel).object();
+  for (int i = 0; i < tl::kRifleTableSize; ++i) {
+    tl::Button& b = button(s, thumbs, "Thumb" + std::to_string(i), "", anchor::left, {72.0f + i * 121.0f, 0},
+                           {112, 112}, palette::wood, &gs, "GunModelsBtn", i);
+    b.object().get<tl::Image>()->sprite = "rifle_" + std::to_string(i);
+    tl::Image& hover = image(s, b.object(), "Hover", anchor::centre, {0, 0}, {112, 112}, tl::Color{1, 0.8f, 0.2f, 0.45f});
+    hover.raycast_target = false;
+    hover.set_enabled(false);
+    text(s, b.object(), "Number", "0" + std::to_string(i + 1), anchor::top, {0, -16}, {100, 26}, 18, palette::snow);
+    const tl::RifleSpec& r = tl::kRifleTable[static_cast<size_t>(i)];
+    text(s, b.object(), "Price", i == 0 ? std::string("FREE") : std::string(r.price_label), anchor::bottom, {0, 16},
+         {110, 26}, 16, palette::amber);
+    gs.GunHover.push_back(tl::Ref<tl::Image>(&hover));
+  }
+
+  button(s, ui, "Back", "BACK", anchor::top_right, {-90, -50}, {150, 60}, palette::red, &gs, "backButton");
+
+  PopupRefs profile = build_yes_no(s, ui, "ProfilePanel", "OPEN YOUR PROFILE?", gs, "ProfileYesBtn", "ProfileNoBtn");
+  gs.ProfilePanel = profile.panel;
+
+  LoadingRefs loading = build_loading_panel(s, ui, "Aim for the heart or the brain: they pay the most.");
+  gs.loadingPanel = loading.panel;
+  gs.loadingBar = loading.bar;
+  gs.loadingText = loading.text;
+  HeaderRefs h1 = build_header(s, *loading.content, "Header1", anchor::top_left, {300, -60});
+  gs.LevelNoText1 = h1.level_no;
+  gs.TotalLevelNoText1 = h1.total_level_no;
+  gs.UserNameText1 = h1.user_name;
+  gs.ScoreText1 = h1.score;
+  gs.LevelSlider1 = h1.level_slider;
+  gs.PlayerFace1 = h1.player_face;
+}
+
+}  // namespace
+
+TL_REGISTER_SCENE("Gun Selection", tl::build_position::kGunSelection, &build_gun_selection);

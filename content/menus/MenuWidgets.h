@@ -1,0 +1,62 @@
+#pragma once
+// Scene glue for the menu art: behaviours that only dress widgets, no game rules.
+#include "platform/core/Engine.h"
+#include "platform/core/Ui.h"
+
+namespace menus_ui {
+
+// Shows a slider's value in its "Fill" child, a filled image.
+class SliderFill : public tl::Behaviour {
+  TL_COMPONENT(SliderFill, tl::Behaviour)
+ public:
+  void on_late_frame() override;
+};
+
+// Lets animation clips move a widget: the object's local position (which clips key) is
+// added to the widget's resting anchored position.
+class AnimatedOffset : public tl::Behaviour {
+  TL_COMPONENT(AnimatedOffset, tl::Behaviour)
+ public:
+  void on_created() override;
+  void on_late_frame() override;
+
+ private:
+  tl::Vec2 rest_;
+  bool have_rest_ = false;
+};
+
+}  // namespace menus_ui
+
+namespace menus_ui {
+
+// A close button for a popup that has no controller of its own.
+class Dismiss : public tl::Behaviour {
+  TL_COMPONENT(Dismiss, tl::Behaviour)
+ public:
+  void Close() { object().set_active(false); }
+};
+
+}  // namespace menus_ui
+
+namespace menus_ui {
+
+// Marks the environment chosen for the next hunt.
+class EnvironmentMarks : public tl::Behaviour {
+  TL_COMPONENT(EnvironmentMarks, tl::Behaviour)
+ public:
+  tl::Ref<tl::Object> snow_mark, forest_mark;
+  void on_late_frame() override;
+};
+
+}  // namespace menus_ui
+
+namespace menus_ui {
+
+// The name of the rifle the gun shop has on show.
+class RifleNameLabel : public tl::Behaviour {
+  TL_COMPONENT(RifleNameLabel, tl::Behaviour)
+ public:
+  void on_late_frame() override;
+};
+
+}  // namespace menus_ui

@@ -1,0 +1,3 @@
+#include "level/Animal_Detection.h"
+
+TL_DESCRIBE(Animal_Detection) {}

@@ -1,0 +1,3 @@
+#include "level/DamageForRandom.h"
+
+TL_DESCRIBE(DamageForRandom) {}

@@ -1,0 +1,65 @@
+#include "menus/ModeTypingText.h"
+
+#include "hud/GameplayLinks.h"
+
+TL_DESCRIBE(ModeTypingText) {
+  t.field("TimePause", &ModeTypingText::TimePause)
+      .field("Complete_Text", &ModeTypingText::Complete_Text)
+      .field("CharText", &ModeTypingText::CharText)
+      .field("DlgBar_Text", &ModeTypingText::DlgBar_Text)
+      .field("OkBtn", &ModeTypingText::OkBtn)
+      .field("LockedModePanel", &ModeTypingText::LockedModePanel)
+      .field("MissionPanel", &ModeTypingText::MissionPanel)
+      .op("ShowDlgBar", &ModeTypingText::ShowDlgBar)
+      .op("LockedOkBtn", &ModeTypingText::LockedOkBtn)
+      .op("SetOffPanel", &ModeTypingText::SetOffPanel);
+}
+
+std::string ModeTypingText::locked_message(int modeindex) {
+  switch (modeindex) {
+    case 0: return "SNIPER MODE IS LOCKED NOW PLAY SAFARI MODE FIRST";
+    case 1: return "CLASSIC MODE IS LOCKED NOW PLAY SAFARI MODE FIRST";
+    case 2: return "FREE MODE IS LOCKED NOW PLAY SAFARI MODE FIRST";
+    default: return {};
+  }
+}
+
+void ModeTypingText::on_first_frame() {
+  std::string msg = locked_message(gameplay_links::mission_modeindex());
+  if (msg.empty()) return;
+  ShowDlgBar(msg);
+  invoke("SetOffPanel", 1);
+}
+
+void ModeTypingText::ShowDlgBar(std::string messege) {
+  engine().time().time_scale = 1;
+  CharText = std::move(messege);
+  Complete_Text.clear();
+  if (DlgBar_Text) {
+    DlgBar_Text->text.clear();
+    DlgBar_Text->set_enabled(true);
+  }
+  start_sequence(typeText());
+}
+
+tl::Sequence ModeTypingText::typeText() {
+  engine().time().time_scale = 1;
+  for (size_t i = 0; i <= CharText.size(); ++i) {
+    if (i < CharText.size()) {
+      Complete_Text += CharText[i];
+      if (DlgBar_Text) DlgBar_Text->text = Complete_Text;
+    }
+    co_await tl::wait_seconds(TimePause);
+  }
+}
+
+void ModeTypingText::SetOffPanel() {
+  if (OkBtn) OkBtn->set_active(true);
+}
+
+void ModeTypingText::LockedOkBtn() {
+  gameplay_links::mission_click_sound();
+  if (LockedModePanel) LockedModePanel->set_active(false);
+  if (MissionPanel) MissionPanel->set_active(true);
+  if (DlgBar_Text) DlgBar_Text->object().set_active(false);
+}

@@ -1,0 +1,7 @@
+#include "platform/shooting/ActionDetector.h"
+
+namespace tl {
+
+TL_DESCRIBE(ActionDetector) {}
+
+}  // namespace tl

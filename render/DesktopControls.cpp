@@ -1,0 +1,266 @@
+#include "render/DesktopControls.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ads/HouseAdNetwork.h"
+#include "platform/ads/ServiceSet.h"
+#include "platform/shooting/FpsInput.h"
+#include "platform/shooting/RifleHolder.h"
+#include "platform/shooting/ScriptControls.h"
+#include "platform/shooting/TouchPad.h"
+
+namespace tl {
+
+namespace {
+
+// A right press that wanders less than this (window pixels) is a click, not a look drag.
+constexpr float kClickSlop = 6;
+
+HouseAdNetwork* house_ads(Engine& e) {
+  ServiceSet* s = services_of(e);
+  return s ? dynamic_cast<HouseAdNetwork*>(s->ads) : nullptr;
+}
+
+bool on_look_pad(Object& o) {
+  for (Object* p = &o; p; p = p->parent())
+    if (auto* pad = p->get<TouchPad>(); pad && pad->enabled()) return true;
+  return false;
+}
+
+bool is_move_key(const std::string& k) {
+  return k == "w" || k == "a" || k == "s" || k == "d" || k == "up" || k == "down" || k == "left" || k == "right";
+}
+
+}  // namespace
+
+void DesktopControls::set_mapping(int window_w, int window_h, int frame_w, int frame_h) {
+  sx_ = window_w > 0 ? static_cast<float>(frame_w) / static_cast<float>(window_w) : 1;
+  sy_ = window_h > 0 ? static_cast<float>(frame_h) / static_cast<float>(window_h) : 1;
+  ui_.set_frame_size(static_cast<float>(frame_w), static_cast<float>(frame_h));
+}
+
+Vec2 DesktopControls::to_frame(Vec2 p) const { return {p.x * sx_, p.y * sy_}; }
+
+bool DesktopControls::rig_present(Engine& e) const {
+  FpsInput* in = e.find_first<FpsInput>();
+  return in && in->is_active_and_enabled();
+}
+
+void DesktopControls::act(Engine& e, const std::string& command) {
+  if (on_action) on_action({command});
+}
+
+void DesktopControls::fire(Engine& e) {
+  if (shooting_controls::fire(e)) act(e, "fire");
+}
+
+void DesktopControls::zoom(Engine& e) {
+  if (shooting_controls::zoom(e)) act(e, "zoom");
+}
+
+void DesktopControls::zoom_steps(Engine& e, int steps) {
+  RifleHolder* h = e.find_first<RifleHolder>();
+  if (!h || !h->zoom_slider) return;
+  Slider& s = *h->zoom_slider;
+  int now = static_cast<int>(std::lround(s.value()));
+  int next = std::clamp(now + steps, 0, static_cast<int>(s.max_value));
+  if (next != now && shooting_controls::set_zoom_step(e, next)) act(e, "zoom-step " + std::to_string(next));
+}
+
+void DesktopControls::release(Engine& e) {
+  captured_ = false;
+  right_held_ = false;
+}
+
+bool DesktopControls::scroll_under(Engine& e, Vec2 p, float steps) { return ui_.wheel(e, p, steps); }
+
+void DesktopControls::handle(Engine& e, const InputEvent& ev) {
+  Input& in = e.input();
+  switch (ev.kind) {
+    case InputEventKind::PointerDown: {
+      Vec2 p = to_frame(ev.position);
+      if (ev.pointer == 0) pointer_ = p;
+      // An ad on screen takes the taps that land on it, a full-screen one every tap.
+      if (ev.pointer != 0 || ev.button == 1) {
+        HouseAdNetwork* ads = house_ads(e);
+        if (ads && (!captured_ || ads->full_screen_open()) &&
+            ads->click_at(static_cast<int>(p.x), static_cast<int>(p.y), static_cast<int>(ui_.frame_width()),
+                          static_cast<int>(ui_.frame_height()))) {
+          if (ev.pointer == 0) mouse_on_ad_ = true;
+          return;
+        }
+      }
+      if (ev.pointer != 0) {
+        ui_.pointer_down(e, ev.pointer, p);
+        return;
+      }
+      if (ev.button == 1) {
+        left_held_ = true;
+        if (captured_) {
+          fire(e);
+          return;
+        }
+        // An on-screen look pad stands for the view itself on a desktop.
+        if (ui_.pointer_down(e, 0, p) && !(ui_.last_hit() && !ui_.last_hit_acts() && on_look_pad(*ui_.last_hit())))
+          return;
+        // The open view: the first click takes the mouse for looking, later ones fire.
+        if (rig_present(e)) {
+          captured_ = true;
+          ui_.cancel_all(e);
+        } else {
+          fire(e);
+        }
+      } else if (ev.button == 3) {
+        if (captured_) {
+          zoom(e);
+          return;
+        }
+        right_held_ = true;
+        right_dragged_ = false;
+        right_start_ = ev.position;
+      }
+      return;
+    }
+    case InputEventKind::PointerMove: {
+      Vec2 p = to_frame(ev.position);
+      if (ev.pointer != 0) {
+        ui_.pointer_move(e, ev.pointer, p);
+        return;
+      }
+      pointer_ = p;
+      in.mouse_position = {p.x, static_cast<float>(ui_.frame_height()) - p.y};
+      if (captured_ || right_held_) {
+        look_ = look_ + ev.delta;
+        if (right_held_) {
+          Vec2 d = ev.position - right_start_;
+          if (std::fabs(d.x) > kClickSlop || std::fabs(d.y) > kClickSlop) right_dragged_ = true;
+        }
+      }
+      if (left_held_ && !captured_) ui_.pointer_move(e, 0, p);
+      return;
+    }
+    case InputEventKind::PointerUp: {
+      Vec2 p = to_frame(ev.position);
+      if (ev.pointer != 0) {
+        ui_.pointer_up(e, ev.pointer, p);
+        return;
+      }
+      if (ev.button == 1) {
+        left_held_ = false;
+        if (mouse_on_ad_) {
+          mouse_on_ad_ = false;
+          return;
+        }
+        if (captured_) return;
+        ui_.pointer_up(e, 0, p);
+      } else if (ev.button == 3) {
+        if (right_held_ && !right_dragged_ && !captured_) zoom(e);
+        right_held_ = false;
+      }
+      return;
+    }
+    case InputEventKind::Wheel: {
+      if (ev.delta.y == 0) return;
+      if (!captured_ && scroll_under(e, pointer_, ev.delta.y)) return;
+      in.mouse_wheel += ev.delta.y;
+      zoom_steps(e, ev.delta.y > 0 ? 1 : -1);
+      return;
+    }
+    case InputEventKind::KeyDown:
+      key_down(e, ev.key, ev.repeat);
+      return;
+    case InputEventKind::KeyUp:
+      key_up(e, ev.key);
+      return;
+    case InputEventKind::Text:
+      ui_.text(e, ev.key);
+      return;
+    case InputEventKind::FocusLost: {
+      // Nothing stays held while the player is in another window.
+      std::set<std::string> keys = held_keys_;
+      for (const std::string& k : keys) key_up(e, k);
+      ui_.cancel_all(e);
+      left_held_ = right_held_ = false;
+      release(e);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void DesktopControls::key_down(Engine& e, const std::string& k, bool repeat) {
+  if (k.empty()) return;
+  if (k == "f11") {
+    if (!repeat) full_screen_toggle_ = true;
+    return;
+  }
+  if (ui_.editing()) {
+    ui_.key(e, k);
+    return;
+  }
+  if (repeat) return;
+  Input& in = e.input();
+  held_keys_.insert(k);
+  in.press_key(k);
+  if (k == "escape" || k == "ac back") {
+    in.back_pressed = true;
+    release(e);
+    act(e, "key back");
+  } else if (k == "r") {
+    if (shooting_controls::reload(e)) act(e, "reload");
+  } else if (k == "left shift") {
+    if (!breath_ && shooting_controls::hold_breath(e, true)) {
+      breath_ = true;
+      act(e, "hold-breath on");
+    }
+  } else if (k == "space") {
+    in.press_button("Jump");
+  }
+}
+
+void DesktopControls::key_up(Engine& e, const std::string& k) {
+  if (!held_keys_.erase(k)) return;
+  Input& in = e.input();
+  in.release_key(k);
+  if (k == "left shift" && breath_) {
+    breath_ = false;
+    if (shooting_controls::hold_breath(e, false)) act(e, "hold-breath off");
+  } else if (k == "space") {
+    in.release_button("Jump");
+  }
+}
+
+void DesktopControls::before_frame(Engine& e) {
+  Input& in = e.input();
+  // The view leaves with the rig (a menu, a cut-scene) or when an ad covers the screen.
+  if (captured_) {
+    HouseAdNetwork* ads = house_ads(e);
+    if (!rig_present(e) || (ads && ads->full_screen_open()) || e.time().time_scale <= 0) release(e);
+  }
+  if (captured_ || right_held_) {
+    in.set_axis("Mouse X", look_.x * look_sensitivity);
+    // Screen y grows downwards, the look axis upwards.
+    in.set_axis("Mouse Y", -look_.y * look_sensitivity);
+    looked_ = true;
+  } else if (looked_) {
+    in.set_axis("Mouse X", 0);
+    in.set_axis("Mouse Y", 0);
+    looked_ = false;
+  }
+  look_ = {};
+
+  auto held = [&](const char* a, const char* b) { return held_keys_.count(a) || held_keys_.count(b); };
+  float h = (held("d", "right") ? 1.0f : 0.0f) - (held("a", "left") ? 1.0f : 0.0f);
+  float v = (held("w", "up") ? 1.0f : 0.0f) - (held("s", "down") ? 1.0f : 0.0f);
+  bool any = false;
+  for (const std::string& k : held_keys_) any = any || is_move_key(k);
+  if (any || moved_) {
+    in.set_axis("Horizontal", h);
+    in.set_axis("Vertical", v);
+    moved_ = any;
+  }
+}
+
+}  // namespace tl

@@ -1,0 +1,82 @@
+#pragma once
+// Mouse and keyboard for a desktop player, on top of the phone-style interface input.
+//
+// Looking: while the game has a player rig, a left click on the open view takes the mouse
+// (the pointer hides, mouse motion turns the view, every left click fires, right click
+// works the scope); Escape gives the mouse back and is the device's back key. Without
+// taking the mouse, dragging with the right button held looks around too, and a short
+// right click works the scope. The wheel steps the zoom (or scrolls a list under the
+// pointer). R reloads, holding left Shift holds the breath, WASD or the arrows move,
+// Space jumps, F11 switches full screen, and every key also reaches the game by name
+// (F3 shows the frame-time overlay).
+#include <functional>
+#include <set>
+#include <string>
+
+#include "platform/core/Engine.h"
+#include "render/UiInput.h"
+#include "render/Window.h"
+
+namespace tl {
+
+// What a replay needs to repeat the player's actions (see the play recorder).
+struct ControlAction {
+  std::string command;  // "fire", "zoom", "reload", "zoom-step 2", "hold-breath on", "key back", "press Canvas/Play"
+};
+
+class DesktopControls {
+ public:
+  explicit DesktopControls(UiInput& ui) : ui_(ui) {}
+
+  // Axis units per pixel of mouse motion: about 0.15 degrees a pixel with the look controller's
+  // sensitivity, a desktop mouse feel (the touch pads turn finger motion much faster).
+  float look_sensitivity = 0.01f;
+
+  // Window pixels to frame pixels (the frame may be smaller: adaptive resolution).
+  void set_mapping(int window_w, int window_h, int frame_w, int frame_h);
+  Vec2 to_frame(Vec2 window_point) const;
+
+  void handle(Engine& e, const InputEvent& ev);
+  // After the frame's events, before the frame runs: virtual axes and held keys.
+  void before_frame(Engine& e);
+
+  // Whether the mouse should be held by the window now (relative mouse mode).
+  bool captured() const { return captured_; }
+  void release(Engine& e);
+  // Set by F11; the window acts on it.
+  bool take_full_screen_toggle() {
+    bool t = full_screen_toggle_;
+    full_screen_toggle_ = false;
+    return t;
+  }
+
+  // Every player action as a scenario command, for recording.
+  std::function<void(const ControlAction&)> on_action;
+
+ private:
+  bool rig_present(Engine& e) const;
+  void act(Engine& e, const std::string& command);
+  void fire(Engine& e);
+  void zoom(Engine& e);
+  void zoom_steps(Engine& e, int steps);
+  void key_down(Engine& e, const std::string& k, bool repeat);
+  void key_up(Engine& e, const std::string& k);
+  bool scroll_under(Engine& e, Vec2 p, float steps);
+
+  UiInput& ui_;
+  float sx_ = 1, sy_ = 1;
+  bool captured_ = false;
+  bool right_held_ = false, right_dragged_ = false;
+  Vec2 right_start_;
+  bool left_held_ = false;
+  bool mouse_on_ad_ = false;
+  Vec2 pointer_;            // frame pixels
+  Vec2 look_;               // motion gathered this frame, window pixels
+  bool looked_ = false;     // the look axes are ours to reset
+  bool moved_ = false;      // the move axes are ours to reset
+  bool breath_ = false;
+  bool full_screen_toggle_ = false;
+  std::set<std::string> held_keys_;
+};
+
+}  // namespace tl

@@ -1,0 +1,27 @@
+#include "shooting/Hit_RandomAnimal.h"
+
+#include <string>
+
+#include "hud/GamePlay_GUI_Handler.h"
+#include "shooting/ZoneRewards.h"
+
+void Hit_RandomAnimal::on_first_frame() {
+  if (!damageManage) damageManage = root_object().get<DamageForRandom>();
+}
+
+void Hit_RandomAnimal::OnHit(const tl::RaycastHit& hit, tl::ShotSource& bullet) {
+  show_shot_texts("GOOD SHOT", std::to_string(RandomAnimalScore) + " $");
+  add_stored_coins(engine(), RandomAnimalScore);
+  tl::ZoneDamage d = tl::zone_damage(hit, bullet, DamageMult);
+  if (damageManage) damageManage->ApplyDamage(d.damage, d.velocity, d.distance, Suffix);
+  play_hit_sound(hit.point);
+  base_hit(hit);
+  if (GamePlay_GUI_Handler* hud = GamePlay_GUI_Handler::instance.get()) hud->SetOffScoreForRandom();
+}
+
+TL_DESCRIBE(Hit_RandomAnimal) {
+  t.field("RandomAnimalScore", &Hit_RandomAnimal::RandomAnimalScore)
+      .field("Suffix", &Hit_RandomAnimal::Suffix)
+      .field("DamageMult", &Hit_RandomAnimal::DamageMult)
+      .field("damageManage", &Hit_RandomAnimal::damageManage);
+}

@@ -1,0 +1,41 @@
+#include "shooting/ZoneRewards.h"
+
+#include <string>
+
+#include "hud/GamePlay_GUI_Handler.h"
+#include "platform/store/PlayerState.h"
+
+namespace ps = tl::player_state;
+
+const ShotZone* find_shot_zone(std::string_view tag) {
+  for (const ShotZone& z : kShotZones)
+    if (z.tag == tag) return &z;
+  return nullptr;
+}
+
+namespace {
+void set_line(const tl::Ref<tl::Object>& line, std::string_view text) {
+  if (!line) return;
+  line->set_active(true);
+  if (auto* t = line->get<tl::Text>()) t->text = std::string(text);
+}
+}  // namespace
+
+void show_shot_texts(std::string_view hit_message, std::string_view score_message) {
+  GamePlay_GUI_Handler* hud = GamePlay_GUI_Handler::instance.get();
+  if (!hud) return;
+  set_line(hud->hitText, hit_message);
+  set_line(hud->ScoreText, score_message);
+}
+
+void add_stored_coins(tl::Engine& e, int coins) {
+  if (!e.store) return;
+  e.store->set_int(std::string(ps::kCoins), e.store->get_int(std::string(ps::kCoins), 0) + coins);
+}
+
+void pay_zone_reward(tl::Engine& e, const ShotZone& zone) {
+  show_shot_texts(zone.hit_message, zone.score_message);
+  add_stored_coins(e, zone.coins);
+  if (e.store) e.store->set_int(std::string(ps::kLevelScore), zone.coins);
+  if (GamePlay_GUI_Handler* hud = GamePlay_GUI_Handler::instance.get()) hud->hitText_Off();
+}

@@ -1,0 +1,5 @@
+#include "tests/level/animals_arena.h"
+
+namespace animals_test {
+TL_DESCRIBE(AnimalsShowCounter) {}
+}  // namespace animals_test

@@ -1,0 +1,216 @@
+// Mouse and keyboard on a desktop: what takes the mouse, where clicks go, which axes and
+// keys reach the game. Events are fed as the window would deliver them.
+#include <gtest/gtest.h>
+
+#include "platform/ads/HouseAdNetwork.h"
+#include "platform/ads/ServiceSet.h"
+#include "platform/shooting/FpsInput.h"
+#include "platform/shooting/TouchPad.h"
+#include "render/DesktopControls.h"
+
+class WindowClickProbe : public tl::Behaviour {
+  TL_COMPONENT(WindowClickProbe, tl::Behaviour)
+ public:
+  int clicks = 0;
+  void Hit() { ++clicks; }
+};
+TL_DESCRIBE(WindowClickProbe) { t.op("Hit", &WindowClickProbe::Hit); }
+
+namespace tl {
+namespace {
+
+InputEvent pointer(InputEventKind k, Vec2 p, int button = 1, Vec2 delta = {}) {
+  InputEvent e;
+  e.kind = k;
+  e.position = p;
+  e.button = button;
+  e.delta = delta;
+  return e;
+}
+InputEvent key(InputEventKind k, const std::string& name) {
+  InputEvent e;
+  e.kind = k;
+  e.key = name;
+  return e;
+}
+
+class DesktopControlsTest : public ::testing::Test {
+ protected:
+  Engine e;
+  UiInput ui;
+  DesktopControls controls{ui};
+  Object* canvas = nullptr;
+  Object* player = nullptr;
+  WindowClickProbe* probe = nullptr;
+
+  void SetUp() override {
+    e.echo_log = false;
+    e.register_scene("Desk", 0, [this](Scene& s) {
+      Object& c = s.create("Canvas");
+      c.add<Canvas>();
+      c.add<RectTransform>();
+      canvas = &c;
+      probe = &s.create("Probe").add<WindowClickProbe>();
+      player = &s.create("Player");
+      player->add<FpsInput>();
+    });
+    e.open_scene("Desk");
+    controls.set_mapping(1280, 720, 1280, 720);
+  }
+  Object& widget(const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size) {
+    Object& o = e.active_scene()->create(name, canvas);
+    o.add<RectTransform>().place(anchor, pos, size);
+    o.add<Image>();
+    return o;
+  }
+  void click(Vec2 p, int button = 1) {
+    controls.handle(e, pointer(InputEventKind::PointerDown, p, button));
+    controls.handle(e, pointer(InputEventKind::PointerUp, p, button));
+  }
+  void frame() {
+    controls.before_frame(e);
+    e.frame(1.0f / 60);
+  }
+};
+
+TEST_F(DesktopControlsTest, ClickOnTheViewTakesTheMouseForLookingAndEscapeGivesItBack) {
+  widget("Pause", {1, 1}, {-60, -60}, {80, 80}).add<Button>().on_click.add(*probe, "Hit");
+  click({1220, 60});
+  EXPECT_EQ(probe->clicks, 1) << "widgets still work before the mouse is taken";
+  EXPECT_FALSE(controls.captured());
+
+  click({640, 360});
+  EXPECT_TRUE(controls.captured()) << "a click on the open view takes the mouse";
+  controls.handle(e, pointer(InputEventKind::PointerMove, {700, 360}, 0, {60, -20}));
+  controls.before_frame(e);
+  EXPECT_FLOAT_EQ(e.input().axis("Mouse X"), 60 * controls.look_sensitivity);
+  EXPECT_FLOAT_EQ(e.input().axis("Mouse Y"), 20 * controls.look_sensitivity) << "moving the mouse up looks up";
+  e.frame(1.0f / 60);
+  frame();
+  EXPECT_EQ(e.input().axis("Mouse X"), 0) << "no motion, no turning";
+
+  click({1220, 60});
+  EXPECT_EQ(probe->clicks, 1) << "with the mouse taken, clicks are shots, not taps on widgets";
+
+  controls.handle(e, key(InputEventKind::KeyDown, "escape"));
+  EXPECT_TRUE(e.input().back_pressed);
+  EXPECT_FALSE(controls.captured());
+  controls.handle(e, key(InputEventKind::KeyUp, "escape"));
+  frame();
+  EXPECT_FALSE(e.input().back_pressed) << "the back key lasts one frame";
+
+  click({640, 360});
+  ASSERT_TRUE(controls.captured());
+  player->set_active(false);
+  frame();
+  EXPECT_FALSE(controls.captured()) << "the mouse comes back when the player rig goes (menus, cut-scenes)";
+}
+
+TEST_F(DesktopControlsTest, RightDragLooksWithoutTakingTheMouse) {
+  controls.handle(e, pointer(InputEventKind::PointerDown, {400, 300}, 3));
+  controls.handle(e, pointer(InputEventKind::PointerMove, {450, 300}, 0, {50, 0}));
+  controls.before_frame(e);
+  EXPECT_FLOAT_EQ(e.input().axis("Mouse X"), 50 * controls.look_sensitivity);
+  controls.handle(e, pointer(InputEventKind::PointerUp, {450, 300}, 3));
+  controls.before_frame(e);
+  EXPECT_EQ(e.input().axis("Mouse X"), 0);
+  EXPECT_FALSE(controls.captured());
+}
+
+TEST_F(DesktopControlsTest, LookPadStandsForTheView) {
+  Object& pad = widget("CameraControlPad", {0.5f, 0.5f}, {}, {760, 500});
+  pad.get<Image>()->color = Color::clear();
+  pad.add<TouchPad>();
+  click({640, 360});
+  EXPECT_TRUE(controls.captured());
+}
+
+TEST_F(DesktopControlsTest, KeysMoveJumpAndReachTheGameByName) {
+  controls.handle(e, key(InputEventKind::KeyDown, "w"));
+  controls.handle(e, key(InputEventKind::KeyDown, "a"));
+  controls.handle(e, key(InputEventKind::KeyDown, "space"));
+  controls.handle(e, key(InputEventKind::KeyDown, "f3"));
+  controls.before_frame(e);
+  EXPECT_EQ(e.input().axis("Vertical"), 1);
+  EXPECT_EQ(e.input().axis("Horizontal"), -1);
+  EXPECT_TRUE(e.input().button("Jump"));
+  EXPECT_TRUE(e.input().key_down("f3")) << "the frame-time overlay reads its key by name";
+  e.frame(1.0f / 60);
+  controls.handle(e, key(InputEventKind::KeyUp, "w"));
+  controls.handle(e, key(InputEventKind::KeyUp, "a"));
+  controls.handle(e, key(InputEventKind::KeyUp, "space"));
+  controls.before_frame(e);
+  EXPECT_EQ(e.input().axis("Vertical"), 0);
+  EXPECT_EQ(e.input().axis("Horizontal"), 0);
+  EXPECT_FALSE(e.input().button("Jump"));
+
+  controls.handle(e, key(InputEventKind::KeyDown, "f11"));
+  EXPECT_TRUE(controls.take_full_screen_toggle());
+  EXPECT_FALSE(controls.take_full_screen_toggle());
+}
+
+TEST_F(DesktopControlsTest, TypingInAFieldKeepsKeysFromTheGame) {
+  Object& name = widget("Name", {0.5f, 0.5f}, {}, {300, 60});
+  auto& field = name.add<InputField>();
+  click({640, 360});
+  ASSERT_TRUE(ui.editing());
+  EXPECT_FALSE(controls.captured()) << "a click on a field is no click on the view";
+  controls.handle(e, key(InputEventKind::KeyDown, "r"));
+  InputEvent t;
+  t.kind = InputEventKind::Text;
+  t.key = "r";
+  controls.handle(e, t);
+  EXPECT_FALSE(e.input().key("r")) << "no reloading while typing";
+  EXPECT_EQ(field.text, "r");
+  controls.handle(e, key(InputEventKind::KeyDown, "escape"));
+  EXPECT_FALSE(ui.editing());
+  EXPECT_FALSE(e.input().back_pressed) << "Escape ends the edit, it is no back key then";
+}
+
+TEST_F(DesktopControlsTest, LostFocusLetsGoOfEverything) {
+  controls.handle(e, key(InputEventKind::KeyDown, "d"));
+  click({640, 360});
+  ASSERT_TRUE(controls.captured());
+  InputEvent lost;
+  lost.kind = InputEventKind::FocusLost;
+  controls.handle(e, lost);
+  controls.before_frame(e);
+  EXPECT_FALSE(controls.captured());
+  EXPECT_FALSE(e.input().key("d"));
+  EXPECT_EQ(e.input().axis("Horizontal"), 0);
+}
+
+TEST_F(DesktopControlsTest, AdsTakeTheTapsThatLandOnThem) {
+  HouseAdConfig cfg;
+  cfg.interstitial_load_seconds = 0.1;
+  HouseAdNetwork ads(cfg);
+  ServiceSet services;
+  services.ads = &ads;
+  e.services = &services;
+  ads.initialize("test");
+  auto inter = ads.create_interstitial("i");
+  inter->load();
+  ads.advance(1);
+  inter->show();
+  widget("Under", {0.5f, 0.5f}, {}, {1280, 720}).add<Button>().on_click.add(*probe, "Hit");
+
+  click({640, 360});
+  EXPECT_TRUE(ads.full_screen_open()) << "a tap beside the close button does nothing";
+  EXPECT_EQ(probe->clicks, 0) << "and never reaches the game below";
+  auto vis = ads.visible_ads(1280, 720);
+  ASSERT_FALSE(vis.empty());
+  const VisibleAd& a = vis.back();
+  // Window pixels map onto a half-size frame (adaptive resolution): the close button still works.
+  controls.set_mapping(1280, 720, 640, 360);
+  auto half = ads.visible_ads(640, 360).back();
+  Vec2 close{(static_cast<float>(half.close_x) + static_cast<float>(half.close_size) / 2) * 2,
+             (static_cast<float>(half.close_y) + static_cast<float>(half.close_size) / 2) * 2};
+  (void)a;
+  click(close);
+  EXPECT_FALSE(ads.full_screen_open());
+  EXPECT_EQ(probe->clicks, 0);
+  e.services = nullptr;
+}
+
+}  // namespace
+}  // namespace tl
