@@ -188,6 +188,8 @@ int play_in_window(const Options& o) {
   }
   App app(o);
   Engine& e = app.engine();
+  // A piece still baking on its worker arrives a frame later rather than stalling this one.
+  e.deterministic_assets = false;
   shot_target().live = renderer.get();
 
   AudioOutput audio;

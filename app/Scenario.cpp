@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/ads/HouseAdNetwork.h"
 #include "platform/core/Ui.h"
+#include "services/GameServices.h"
 #include "platform/store/Store.h"
 
 namespace tl {
@@ -501,6 +503,25 @@ bool ScenarioRunner::step(const std::vector<std::string>& w, const std::string& 
     e.input().press_key(w[1]);
     advance_frames(1);
     e.input().release_key(w[1]);
+    return true;
+  }
+  if (cmd == "clock") {
+    if (w.size() != 2) return error("clock takes a local time like 2026-12-23T10:00:00");
+    if (!app_.device().set_clock_override(w[1])) return error("clock cannot read \"" + w[1] + "\"");
+    return true;
+  }
+  if (cmd == "advance-clock") {
+    double hours;
+    if (!number(1, hours)) return error("advance-clock takes hours");
+    app_.device().advance(std::chrono::duration_cast<LocalTime::Duration>(std::chrono::duration<double, std::ratio<3600>>(hours)));
+    return true;
+  }
+  if (cmd == "ad") {
+    if (w.size() != 2 || w[1] != "close") return error("ad takes: close");
+    HouseAdNetwork* house = app_.services().house_ads();
+    if (!house) return fail("no house ads in this run (--ads " + app_.options().ads + ")");
+    if (!house->press_close()) return fail("no full-screen ad is open");
+    advance_frames(1);
     return true;
   }
   if (cmd == "screenshot") {

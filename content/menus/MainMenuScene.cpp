@@ -2,6 +2,7 @@
 // is the header, the play and profile buttons, the side menu, the popups and the daily rewards.
 #include <array>
 
+#include "content/animals/SceneSettings.h"
 #include "content/menus/MenuAnimations.h"
 #include "content/menus/MenuParts.h"
 #include "content/menus/MenuWidgets.h"
@@ -236,6 +237,9 @@ void build_main_menu(tl::Scene& s) {
   mm.ScoreText1 = h1.score;
   mm.LevelSlider1 = h1.level_slider;
   mm.PlayerFace1 = h1.player_face;
+
+  // The native resolution comes back here after a slow hunt lowered it.
+  add_menu_settings(s);
 }
 
 }  // namespace

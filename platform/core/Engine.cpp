@@ -540,7 +540,7 @@ void Engine::process_assets() {
     }
     std::shared_ptr<void> prepared;
     if (j.worker) {
-      if (j.worker->future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      if (!deterministic_assets && j.worker->future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
         ++i;
         continue;
       }

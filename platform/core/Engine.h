@@ -135,6 +135,9 @@ class Engine {
   AssetHandlePtr instantiate_async(std::string_view key);
   int asset_frames_delay = 2;  // frames a piece takes to arrive
   bool asset_worker_threads = true;
+  // A piece arrives on exactly its frame, waiting for its worker if need be: headless runs
+  // and tests stay reproducible. The window turns it off so a slow piece never stalls a frame.
+  bool deterministic_assets = true;
 
   // ---- lookups over every live scene ----
   Object* find(std::string_view name_or_path) const;  // active objects only

@@ -48,7 +48,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"comparison", "set-store int Coins 10\nexpect store Coins >= 10\nexpect store Coins < 11\n", 0, "passed"},
         Case{"log_contains", "frames 1\nexpect log contains \"no such line in the log\"\n", 1, "not found"},
         Case{"time_scale", "frames 1\nset Time.timeScale 0.5\nexpect Time.timeScale == 0.5\n", 0, "passed"},
-        Case{"timeout", "wait-until scene == Nowhere timeout 0.1\n", 1, "waited 0.1 s"}),
+        Case{"timeout", "wait-until scene == Nowhere timeout 0.1\n", 1, "waited 0.1 s"},
+        Case{"bad_clock", "clock yesterday\n", 2, "clock cannot read"},
+        Case{"globals_by_name", "set Global_Scripts.CurrLevelIndex 7\nexpect Global_Scripts.CurrLevelIndex == 7\n", 0,
+             "passed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScenarioWords, QuotesKeepSpaces) {
