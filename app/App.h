@@ -35,6 +35,9 @@ struct Options {
   std::vector<std::pair<std::string, std::string>> settings;  // --set key=value
 };
 
+// Puts every settable static of the game back to its value at the first run's start.
+void restore_launch_statics();
+
 // Parses argv; on a usage error returns nullopt and fills `error`.
 std::optional<Options> parse_options(int argc, char** argv, std::string& error);
 std::string usage_text();

@@ -17,6 +17,7 @@
 #include "app/Scenario.h"
 #include "render/Audio.h"
 #include "render/DesktopControls.h"
+#include "render/FrameSize.h"
 #include "render/MixerAudioSink.h"
 #include "render/GlRenderer.h"
 #include "render/SceneView.h"
@@ -25,26 +26,6 @@
 #include "render/Window.h"
 
 namespace tl {
-
-FrameSize frame_size_for(const ScreenState& screen, int window_w, int window_h) {
-  window_w = std::max(window_w, 1);
-  window_h = std::max(window_h, 1);
-  int w = screen.width > 0 ? std::min(screen.width, window_w) : window_w;
-  // The picture keeps the window's shape whatever size the game asked for.
-  int h = static_cast<int>(std::lround(static_cast<double>(w) * window_h / window_w));
-  return {std::max(w, 1), std::clamp(h, 1, window_h)};
-}
-
-void follow_window_size(ScreenState& screen, int window_w, int window_h) {
-  if (window_w <= 0 || window_h <= 0) return;
-  if (screen.native_width == window_w && screen.native_height == window_h) return;
-  bool lowered = screen.native_width > 0 && screen.width > 0 && screen.width < screen.native_width;
-  double fraction = lowered ? static_cast<double>(screen.width) / screen.native_width : 1.0;
-  screen.native_width = window_w;
-  screen.native_height = window_h;
-  screen.width = std::max(1, static_cast<int>(std::lround(window_w * fraction)));
-  screen.height = std::max(1, static_cast<int>(std::lround(window_h * fraction)));
-}
 
 namespace {
 
@@ -233,6 +214,9 @@ int play_in_window(const Options& o) {
     const int ww = window->width(), wh = window->height();
     follow_window_size(e.screen, ww, wh);
     FrameSize fs = frame_size_for(e.screen, ww, wh);
+    // The game reads back the size it is drawn at (its layouts and touch pads use it).
+    e.screen.width = fs.width;
+    e.screen.height = fs.height;
     controls.set_mapping(ww, wh, fs.width, fs.height);
     ui.begin_frame(e);
     for (const InputEvent& ev : events.events) controls.handle(e, ev);
@@ -272,10 +256,11 @@ int play_in_window(const Options& o) {
     }
     if (app.device().quit_requested()) running = false;
 
+    // The game's frame rate paces the loop; vsync alone would miss a rate below the
+    // display's, and some displays (a virtual one) do not block on vsync at all.
     int target = e.time().target_frame_rate;
-    if (!vsync) {
-      // Without vsync the game's own frame rate paces the loop (120 when it names none).
-      double period = 1.0 / (target > 0 ? std::min(target, 1000) : 120);
+    if (target > 0 || !vsync) {
+      double period = 1.0 / (target > 0 ? std::min(target, 1000) : 240);
       auto due = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
       if (Clock::now() < due) std::this_thread::sleep_until(due);
     }

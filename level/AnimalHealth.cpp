@@ -17,7 +17,7 @@ TL_DESCRIBE(AnimalHealth) {
 }
 
 namespace {
-// The hit zones of the shooting platform deliver their damage to the animal's health.
+// The shooting platform's head and body zones deliver their damage to the animal's health.
 void zone_damage_to_health(tl::Object& root, int damage, tl::Vec3 velocity, float distance, int suffix) {
   if (auto* h = root.get<AnimalHealth>()) h->ApplyDamage(damage, velocity, distance, suffix);
 }
@@ -54,7 +54,7 @@ void AnimalHealth::Dead(int suffix) {
     scene().destroy(body, 5);
     scene().destroy(self, 1);
     self.set_active(false);
-  } else if (deadbody.empty() || !has_any_body()) {
+  } else if (!has_any_body()) {
     // No ragdoll to swap in: take the animal away rather than leave it standing dead.
     scene().destroy(self, 1);
     self.set_active(false);

@@ -35,8 +35,7 @@ TL_DESCRIBE(LevelsHandler) {
       .op("ActiveMainPlayer", &LevelsHandler::ActiveMainPlayerByName)
       .op("SkipAllCutscenes", &LevelsHandler::SkipAllCutscenes)
       .op("Infra_Active", &LevelsHandler::Infra_ActiveByName)
-      .op("EnvironmentGenerator", &LevelsHandler::EnvironmentGenerator)
-      .op("Lightning", &LevelsHandler::Lightning);
+      .op("EnvironmentGenerator", &LevelsHandler::EnvironmentGenerator);
 }
 
 namespace {

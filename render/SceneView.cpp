@@ -166,8 +166,8 @@ void SceneView::build(Engine& e, int width, int height, DrawList& out) {
   };
   walk(e.active_scene());
   walk(&e.persistent_scene());
-  // A lightning flash lights the land as well as the sky.
-  if (exposure > 1) out.light.intensity *= std::min(exposure, 2.0f);
+  // The sky's brightness is the daylight's: a storm darkens the land and a flash lights it.
+  out.light.intensity *= std::clamp(exposure, 0.5f, 1.5f);
 
   add_cameras(e, out);
   add_ui(e, width, height, out);

@@ -29,8 +29,8 @@ class SceneView {
   // The interface nodes of the last build, in drawing order.
   const std::vector<UiNode>& ui_nodes() const { return ui_; }
 
-  // Sky brightness the game's "_Exposure" means: its skies sit at 0.5.
-  static constexpr float kNominalExposure = 0.5f;
+  // The "_Exposure" of a plain daylight sky; storms sit lower and flash up to it.
+  static constexpr float kNominalExposure = 0.85f;
 
  private:
   struct Inherited {

@@ -10,6 +10,7 @@
 #include "shooting/Hit_Heart.h"
 #include "shooting/Hit_Lungs.h"
 #include "shooting/Hit_RandomAnimal.h"
+#include "shooting/InfraredHandler.h"
 
 namespace {
 
@@ -60,6 +61,20 @@ void add_receivers(const AnimalZones& z, tl::Object& root) {
 
 tl::Object& make_root(tl::Scene& s, tl::Object* parent, const std::string& name) {
   return s.create(name, parent);
+}
+
+// The thermal look swaps the hips' (first bone's) material for a glowing one.
+void add_thermal_look(tl::Object& root, const AnimalBones& b) {
+  static const tl::MaterialPtr kGlow = [] {
+    auto m = tl::make_material("AnimalHeat", {1, 0.55f, 0.2f, 1});
+    m->emissive = true;
+    m->unlit = true;
+    return m;
+  }();
+  root.add<tl::ThermalSignature>();
+  auto& ih = root.add<InfraredHandler>();
+  ih.InfraredMaterials = kGlow;
+  if (auto* r = b.hips->get<tl::MeshRenderer>()) ih.StandredMaterial = r->material();
 }
 
 void add_idle(tl::Object& root, AnimalKind kind) {
@@ -124,7 +139,7 @@ AnimalBuild build_target_animal(tl::Scene& s, tl::Object* parent, AnimalKind kin
   out.zones = add_zones(s, out.bones, a);
   add_receivers(out.zones, root);
   add_idle(root, kind);
-  root.add<tl::ThermalSignature>();
+  add_thermal_look(root, out.bones);
   auto& dm = root.add<DamageManager>();
   dm.Score = score;
   tl::Object& body = animal_ragdoll_template(s, kind);
@@ -145,7 +160,7 @@ AnimalBuild build_random_animal(tl::Scene& s, tl::Object* parent, AnimalKind kin
   out.zones.body = &z;
   receiver<Hit_RandomAnimal>(z, root).RandomAnimalScore = score;
   add_idle(root, kind);
-  root.add<tl::ThermalSignature>();
+  add_thermal_look(root, out.bones);
   auto& dm = root.add<DamageForRandom>();
   tl::Object& body = animal_ragdoll_template(s, kind);
   dm.deadbody = {&body, &body, &body};

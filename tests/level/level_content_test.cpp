@@ -9,7 +9,10 @@
 #include "content/gameplay/GameplayTerrain.h"
 #include "content/gameplay/LevelTable.h"
 #include "menus/TypingText.h"
+#include "platform/Navigation.h"
 #include "platform/Physics.h"
+#include "platform/core/Render.h"
+#include "services/Game_Handler.h"
 
 namespace {
 
@@ -99,6 +102,27 @@ TEST(LevelContent, EveryLevelIsPlayedToItsWin) {
     h.play_seconds(3.1);
     ASSERT_TRUE(h.active("Canvas/SuccessPanel")) << "level " << l;
     EXPECT_EQ(h.store->get_int("Unlocked", 0), l + 1);
+  }
+}
+
+TEST(LevelContent, TheEnvironmentDressesForSnowOrForest) {
+  for (bool snow : {false, true}) {
+    Headless h;
+    Game_Handler::Snow = snow;
+    h.open_level(0);
+    tl::Object* ground = h.find("Environment/Terrain");
+    ASSERT_NE(ground, nullptr);
+    auto* r = ground->get<tl::MeshRenderer>();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->mesh->colors.empty(), false);
+    float green_minus_blue = 0;
+    for (auto& c : r->mesh->colors) green_minus_blue += c.g - c.b;
+    green_minus_blue /= static_cast<float>(r->mesh->colors.size());
+    if (snow) EXPECT_LT(green_minus_blue, 0.05f) << "snow is white, not green";
+    else EXPECT_GT(green_minus_blue, 0.15f) << "the forest floor is green";
+    EXPECT_TRUE(tl::navmesh_ready(*h.engine.active_scene())) << "the navmesh is baked from the scenery";
+    EXPECT_NE(h.find("Environment/Trees"), nullptr);
+    Game_Handler::Snow = false;
   }
 }
 

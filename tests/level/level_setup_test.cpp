@@ -230,6 +230,16 @@ TEST_F(ThermalTest, GaugeDrainsOverTheThermalTimeThenTheButtonCoolsDown) {
   EXPECT_TRUE(button->interactable);
 }
 
+TEST_F(ThermalTest, APeriodLeftRunningByTheLastSceneEndsSafelyInTheNext) {
+  LevelsHandler::isInfrared = true;  // the static outlives the scene that switched it on
+  make(1);
+  EXPECT_FALSE(lh->infra_btn) << "the button belonged to the scene that was left";
+  seconds(5.1);
+  EXPECT_FALSE(LevelsHandler::isInfrared);
+  seconds(5.1);
+  EXPECT_TRUE(button->interactable) << "this scene's button was never taken out of use";
+}
+
 TEST_F(ThermalTest, TheSceneButtonNamesItselfByPath) {
   make(1);
   tl::Binding b{lh, "Infra_Active", std::string("ThermalBtn")};

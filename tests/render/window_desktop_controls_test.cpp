@@ -169,6 +169,8 @@ TEST_F(DesktopControlsTest, TypingInAFieldKeepsKeysFromTheGame) {
 
 TEST_F(DesktopControlsTest, LostFocusLetsGoOfEverything) {
   controls.handle(e, key(InputEventKind::KeyDown, "d"));
+  controls.before_frame(e);
+  ASSERT_EQ(e.input().axis("Horizontal"), 1);
   click({640, 360});
   ASSERT_TRUE(controls.captured());
   InputEvent lost;
@@ -197,15 +199,11 @@ TEST_F(DesktopControlsTest, AdsTakeTheTapsThatLandOnThem) {
   click({640, 360});
   EXPECT_TRUE(ads.full_screen_open()) << "a tap beside the close button does nothing";
   EXPECT_EQ(probe->clicks, 0) << "and never reaches the game below";
-  auto vis = ads.visible_ads(1280, 720);
-  ASSERT_FALSE(vis.empty());
-  const VisibleAd& a = vis.back();
   // Window pixels map onto a half-size frame (adaptive resolution): the close button still works.
   controls.set_mapping(1280, 720, 640, 360);
   auto half = ads.visible_ads(640, 360).back();
   Vec2 close{(static_cast<float>(half.close_x) + static_cast<float>(half.close_size) / 2) * 2,
              (static_cast<float>(half.close_y) + static_cast<float>(half.close_size) / 2) * 2};
-  (void)a;
   click(close);
   EXPECT_FALSE(ads.full_screen_open());
   EXPECT_EQ(probe->clicks, 0);

@@ -150,7 +150,7 @@ TEST_F(SceneViewTest, MeshesWithTheirPlaceMaterialAndLooks) {
 TEST_F(SceneViewTest, SkyFogAndLightFromTheRenderSettings) {
   auto sky = make_material("Sky", Color{0.4f, 0.5f, 0.8f, 1});
   sky->set_float("_Rotation", 37);
-  sky->set_float("_Exposure", 0.5f);
+  sky->set_float("_Exposure", 0.85f);
   e.render_settings.skybox = sky;
   e.render_settings.fog = true;
   e.render_settings.fog_start = 30;
@@ -161,16 +161,20 @@ TEST_F(SceneViewTest, SkyFogAndLightFromTheRenderSettings) {
 
   DrawList d = build();
   EXPECT_EQ(d.sky.rotation, 37);
-  EXPECT_FLOAT_EQ(d.sky.exposure, 1) << "the game's usual exposure is the sky's normal brightness";
+  EXPECT_FLOAT_EQ(d.sky.exposure, 1) << "the skies' usual exposure is plain daylight";
   EXPECT_EQ(d.fog.mode, FogMode::Linear);
   EXPECT_EQ(d.fog.end, 300);
   EXPECT_NEAR(distance(d.light.direction, sun.forward()), 0, 1e-5f);
   EXPECT_FLOAT_EQ(d.light.intensity, 0.8f);
 
-  sky->set_float("_Exposure", 0.85f);  // a lightning flash
-  d = build();
-  EXPECT_GT(d.sky.exposure, 1.5f);
-  EXPECT_GT(d.light.intensity, 0.8f) << "the flash lights the land too";
+  // A storm between flashes, then the flash.
+  sky->set_float("_Exposure", 0.5f);
+  DrawList storm = build();
+  sky->set_float("_Exposure", 0.85f);
+  DrawList flash = build();
+  EXPECT_LT(storm.sky.exposure, 0.7f);
+  EXPECT_GT(flash.sky.exposure, storm.sky.exposure * 1.5f) << "lightning shows in the sky";
+  EXPECT_GT(flash.light.intensity, storm.light.intensity * 1.5f) << "and on the land";
 }
 
 TEST_F(SceneViewTest, WidgetsWhereTheirRectanglesPutThem) {

@@ -93,6 +93,7 @@ TEST_F(Zones, PlatformHeadAndBodyZonesDealTheirMultiples) {
   tl::Object& body = zone_of(deer, "Body");
   body.add<tl::BodyZone>().RootObject = &deer;
   frames(1);
+  ASSERT_NE(tl::zone_damage_handler(), nullptr);
   AS_Bullet& shot = bullet(10);
   body.get<tl::BodyZone>()->OnHit(hit_on(body), shot);
   EXPECT_EQ(deer.get<DamageManager>()->hp, 90);
