@@ -20,8 +20,9 @@
 
 namespace {
 
-// Layer of trigger volumes: the aim ray and bullets look through it.
-constexpr int kTriggerLayer = 26;
+// Layer of trigger volumes ("Ignore Raycast"): the aim ray, the bullet and the bullet's
+// look-ahead rays all pass through it.
+constexpr int kTriggerLayer = 2;
 
 struct KindTraits {
   const char* name;
