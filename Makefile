@@ -4,6 +4,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DTL_WERROR=ON
+BENCH_BUILD ?= build-bench
 
 .PHONY: setup configure build test test-asan play demo bot bench clean
 
@@ -11,7 +12,7 @@ setup:
 	@./scripts/setup
 
 configure: setup
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) > /dev/null
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) -DTL_BENCH=OFF > /dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -33,8 +34,10 @@ demo: build
 bot: build
 	@./$(BUILD)/timberline bot --data-dir $(BUILD)/bot-data --fresh
 
-bench: build
-	@./scripts/bench $(BUILD)
+bench: setup
+	@cmake -S . -B $(BENCH_BUILD) -G Ninja $(CMAKE_FLAGS) -DTL_BENCH=ON > /dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@./scripts/bench $(BENCH_BUILD)
 
 clean:
 	@rm -rf $(BUILD) $(ASAN_BUILD)
