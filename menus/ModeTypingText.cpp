@@ -1,5 +1,7 @@
 #include "menus/ModeTypingText.h"
 
+#include "menus/Typewriter.h"
+
 #include "hud/GameplayLinks.h"
 
 TL_DESCRIBE(ModeTypingText) {
@@ -32,26 +34,10 @@ void ModeTypingText::on_first_frame() {
 }
 
 void ModeTypingText::ShowDlgBar(std::string messege) {
-  engine().time().time_scale = 1;
-  CharText = std::move(messege);
-  Complete_Text.clear();
-  if (DlgBar_Text) {
-    DlgBar_Text->text.clear();
-    DlgBar_Text->set_enabled(true);
-  }
-  start_sequence(typeText());
+  typewriter::show({*this, CharText, Complete_Text, DlgBar_Text, TimePause}, std::move(messege));
 }
 
-tl::Sequence ModeTypingText::typeText() {
-  engine().time().time_scale = 1;
-  for (size_t i = 0; i <= CharText.size(); ++i) {
-    if (i < CharText.size()) {
-      Complete_Text += CharText[i];
-      if (DlgBar_Text) DlgBar_Text->text = Complete_Text;
-    }
-    co_await tl::wait_seconds(TimePause);
-  }
-}
+tl::Sequence ModeTypingText::typeText() { return typewriter::type({*this, CharText, Complete_Text, DlgBar_Text, TimePause}); }
 
 void ModeTypingText::SetOffPanel() {
   if (OkBtn) OkBtn->set_active(true);

@@ -1,5 +1,7 @@
 #include "menus/TypingText.h"
 
+#include "menus/Typewriter.h"
+
 #include "hud/GamePlay_GUI_Handler.h"
 #include "level/LevelsHandler.h"
 #include "level/NumberText.h"
@@ -60,27 +62,10 @@ void TypingText::on_first_frame() {
 }
 
 void TypingText::ShowDlgBar(std::string messege) {
-  engine().time().time_scale = 1;
-  CharText = std::move(messege);
-  Complete_Text.clear();
-  if (DlgBar_Text) {
-    DlgBar_Text->text.clear();
-    DlgBar_Text->set_enabled(true);
-  }
-  start_sequence(typeText());
+  typewriter::show({*this, CharText, Complete_Text, DlgBar_Text, TimePause}, std::move(messege));
 }
 
-tl::Sequence TypingText::typeText() {
-  engine().time().time_scale = 1;
-  // Bound re-read each pass: a message started meanwhile is typed on by this run too.
-  for (size_t i = 0; i <= CharText.size(); ++i) {
-    if (i < CharText.size()) {
-      Complete_Text += CharText[i];
-      if (DlgBar_Text) DlgBar_Text->text = Complete_Text;
-    }
-    co_await tl::wait_seconds(TimePause);
-  }
-}
+tl::Sequence TypingText::typeText() { return typewriter::type({*this, CharText, Complete_Text, DlgBar_Text, TimePause}); }
 
 void TypingText::ActiveClaim() {
   if (ClaimBtn) ClaimBtn->set_active(true);
