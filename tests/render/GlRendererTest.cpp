@@ -369,8 +369,8 @@ TEST_F(RendererTest, MeshesReuploadWhenTheyChangeOrAreReplaced) {
   auto second = mesh_in_spot(meshgen::box({4, 4, 4}, Color::white()));
   ASSERT_EQ(second.get(), where);
   d.meshes[0].mesh = second;
-  const uint8_t* p = frame(d).at(W / 2, H / 2);
-  EXPECT_EQ(p[0], 255) << "stale upload drawn for a new mesh";
+  Frame replaced = frame(d);
+  EXPECT_EQ(replaced.at(W / 2, H / 2)[0], 255) << "stale upload drawn for a new mesh";
   d.meshes.clear();
   second.reset();
 
