@@ -169,8 +169,9 @@ int play_in_window(const Options& o) {
   }
   App app(o);
   Engine& e = app.engine();
-  // A piece still baking on its worker arrives a frame later rather than stalling this one.
-  e.deterministic_assets = false;
+  // A piece still baking on its worker arrives a frame later rather than stalling this one;
+  // a recording keeps exact frames so its replay matches.
+  e.deterministic_assets = !o.record.empty();
   shot_target().live = renderer.get();
 
   AudioOutput audio;

@@ -199,16 +199,39 @@ bool flag(std::string_view code, Image8& out) {
   return true;
 }
 
+// Rows of pines against an evening sky.
+void forest_backdrop(Image8& out, Rgba top, Rgba glow) {
+  fill(out, 512, 288, [top, glow](float u, float v, float) {
+    Rgba c = mix(top, glow, std::pow(std::clamp(v / 0.7f, 0.0f, 1.0f), 2.2f));
+    // Nearer rows darker and taller.
+    for (int row = 0; row < 3; ++row) {
+      float base = 0.62f + 0.13f * static_cast<float>(row);
+      float spacing = 0.045f - 0.01f * static_cast<float>(row);
+      float cell = std::floor(u / spacing);
+      float jitter = static_cast<float>(hash(static_cast<int>(cell), row, 3) & 255) / 255.0f;
+      float cx = (cell + 0.5f) * spacing, height = (0.12f + 0.1f * jitter) * (1 + 0.5f * static_cast<float>(row));
+      float top_y = base - height;
+      float half = spacing * 0.6f * std::clamp((v - top_y) / height, 0.0f, 1.0f);
+      bool tree = v > top_y && std::fabs(u - cx) < half;
+      if (tree || v > base + 0.02f * value_noise(u * 20, 0, static_cast<uint32_t>(row))) {
+        float k = 2 - static_cast<float>(row);
+        c = mix(c, Rgba{0.03f + 0.02f * k, 0.07f + 0.03f * k, 0.07f, 1}, 0.85f);
+      }
+    }
+    return c;
+  });
+}
+
 }  // namespace
 
 const std::vector<std::string>& ui_sprite_names() {
   static const std::vector<std::string> names{
-      "crosshair",     "blood",          "star",          "coin",         "lock",           "avatar_hunter",
-      "avatar_ranger", "avatar_tracker", "avatar_trapper", "avatar_scout", "avatar_warden",  "flag_ca",
-      "flag_us",       "flag_no",        "flag_fi",        "flag_de",      "flag_nz",        "mode_sniper",
-      "mode_safari",   "mode_classic",   "mode_free",      "mode_open",    "splash_forest",  "lodge",
-      "rifle_0",       "rifle_1",        "rifle_2",        "rifle_3",      "rifle_4",        "rifle_5",
-      "rifle_6",       "rifle_7",        "rifle_8",        "rifle_9"};
+      "crosshair",     "blood",         "star",         "coin",          "lock",          "tick",
+      "avatar_hunter", "avatar_ranger", "avatar_tracker", "avatar_trapper", "avatar_scout", "avatar_warden",
+      "flag_ca",       "flag_us",       "flag_no",      "flag_fi",       "flag_de",       "flag_nz",
+      "mode_sniper",   "mode_safari",   "mode_classic", "mode_free",     "mode_open",     "splash_forest",
+      "forest_dusk",   "lodge",         "rifle_0",      "rifle_1",       "rifle_2",       "rifle_3",
+      "rifle_4",       "rifle_5",       "rifle_6",      "rifle_7",       "rifle_8",       "rifle_9"};
   return names;
 }
 
@@ -288,23 +311,18 @@ bool make_ui_sprite(std::string_view name, Image8& out) {
       return icon(cover(peaks, px) - 0.6f * cover(snow, px));
     });
   } else if (name == "splash_forest") {
-    fill(out, 512, 288, [](float u, float v, float px) {
-      Rgba top{0.08f, 0.16f, 0.2f, 1}, glow{0.85f, 0.55f, 0.3f, 1};
-      Rgba c = mix(top, glow, std::pow(std::clamp(v / 0.7f, 0.0f, 1.0f), 2.2f));
-      // Three rows of pines, nearer rows darker and taller.
-      for (int row = 0; row < 3; ++row) {
-        float base = 0.62f + 0.13f * static_cast<float>(row);
-        float spacing = 0.045f - 0.01f * static_cast<float>(row);
-        float cell = std::floor(u / spacing);
-        float jitter = static_cast<float>(hash(static_cast<int>(cell), row, 3) & 255) / 255.0f;
-        float cx = (cell + 0.5f) * spacing, height = (0.12f + 0.1f * jitter) * (1 + 0.5f * static_cast<float>(row));
-        float top_y = base - height;
-        float half = spacing * 0.6f * std::clamp((v - top_y) / height, 0.0f, 1.0f);
-        bool tree = v > top_y && std::fabs(u - cx) < half;
-        if (tree || v > base + 0.02f * value_noise(u * 20, 0, static_cast<uint32_t>(row)))
-          c = mix(c, Rgba{0.03f + 0.02f * (2 - static_cast<float>(row)), 0.07f + 0.03f * (2 - static_cast<float>(row)), 0.07f, 1}, 0.85f);
-      }
-      return c;
+    forest_backdrop(out, {0.08f, 0.16f, 0.2f, 1}, {0.85f, 0.55f, 0.3f, 1});
+  } else if (name == "forest_dusk") {
+    forest_backdrop(out, {0.1f, 0.1f, 0.22f, 1}, {0.75f, 0.4f, 0.35f, 1});
+  } else if (name == "tick") {
+    fill(out, 96, 96, [](float u, float v, float px) {
+      auto segment = [](float x, float y, P a, P b) {
+        float ex = b.x - a.x, ey = b.y - a.y;
+        float t = std::clamp(((x - a.x) * ex + (y - a.y) * ey) / (ex * ex + ey * ey), 0.0f, 1.0f);
+        return std::hypot(x - a.x - ex * t, y - a.y - ey * t);
+      };
+      float d = std::min(segment(u, v, {0.18f, 0.52f}, {0.42f, 0.76f}), segment(u, v, {0.42f, 0.76f}, {0.84f, 0.26f})) - 0.07f;
+      return Rgba{1, 1, 1, cover(d, px)};
     });
   } else if (name == "lodge") {
     fill(out, 256, 256, [](float u, float v, float px) {
