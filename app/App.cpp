@@ -200,7 +200,7 @@ App::App(const Options& o) : opts_(o) {
   std::filesystem::path dir = o.data_dir.empty() ? Store::default_data_dir() : std::filesystem::path(o.data_dir);
   store_ = Store::open(dir, &store_message_);
   if (!store_) store_ = Store::in_memory();
-  if (!store_message_.empty()) std::fprintf(stderr, "timberline: %s\n", store_message_.c_str());
+  // The store has already said what went wrong, on stderr; the text stays for the window.
   if (o.fresh) store_->delete_all();
 
   if (!o.reachability.empty())
