@@ -168,7 +168,7 @@ class Object {
   bool active_in_hierarchy_ = true;
   bool destroy_pending_ = false;
   bool is_template_ = false;
-  LifeTokenPtr token_ = std::make_shared<LifeToken>();
+  LifeTokenPtr token_ = LifeTokenPtr::make();
 };
 
 class Component {
@@ -219,7 +219,7 @@ class Component {
   friend class Engine;
   friend class Behaviour;
   Object* object_ = nullptr;
-  LifeTokenPtr token_ = std::make_shared<LifeToken>();
+  LifeTokenPtr token_ = LifeTokenPtr::make();
   bool enabled_ = true;
   // Behaviour state, kept here to pack it beside the enabled flag: the frame loop reads
   // one cache line per behaviour.

@@ -3,6 +3,7 @@
 // has been destroyed, so statics and fields can keep pointing at objects of a scene
 // that is gone without dangling.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <type_traits>
 #include <unordered_map>
@@ -15,8 +16,51 @@ class Component;
 
 struct LifeToken {
   bool alive = true;
+  uint32_t refs = 0;
 };
-using LifeTokenPtr = std::shared_ptr<LifeToken>;
+
+// A counted pointer to a life token: half the size of a shared_ptr and no atomic counting,
+// since objects live and die on the game thread only.
+class LifeTokenPtr {
+ public:
+  LifeTokenPtr() = default;
+  static LifeTokenPtr make() { return LifeTokenPtr(new LifeToken); }
+  LifeTokenPtr(const LifeTokenPtr& o) : t_(o.t_) {
+    if (t_) ++t_->refs;
+  }
+  LifeTokenPtr(LifeTokenPtr&& o) noexcept : t_(o.t_) { o.t_ = nullptr; }
+  LifeTokenPtr& operator=(const LifeTokenPtr& o) {
+    if (o.t_) ++o.t_->refs;
+    release();
+    t_ = o.t_;
+    return *this;
+  }
+  LifeTokenPtr& operator=(LifeTokenPtr&& o) noexcept {
+    if (this != &o) {
+      release();
+      t_ = o.t_;
+      o.t_ = nullptr;
+    }
+    return *this;
+  }
+  ~LifeTokenPtr() { release(); }
+  void reset() {
+    release();
+    t_ = nullptr;
+  }
+  LifeToken* operator->() const { return t_; }
+  LifeToken& operator*() const { return *t_; }
+  LifeToken* get() const { return t_; }
+  explicit operator bool() const { return t_ != nullptr; }
+  bool operator==(const LifeTokenPtr& o) const { return t_ == o.t_; }
+
+ private:
+  explicit LifeTokenPtr(LifeToken* t) : t_(t) { ++t_->refs; }
+  void release() {
+    if (t_ && --t_->refs == 0) delete t_;
+  }
+  LifeToken* t_ = nullptr;
+};
 
 // While a template is being copied, every handle copied into the new tree is noted
 // here and pointed at the copy's counterpart once the whole tree exists.
