@@ -295,8 +295,8 @@ class PhysicsSystem : public SceneSystem {
       Collider* trig = collider_of(ev.trigger);
       Collider* other = collider_of(ev.other);
       if (!trig || !other) continue;
-      // As in the engine the game was made for, two colliders without a body between them
-      // (terrain under a static trigger) make no trigger event.
+      // Two colliders with no body between them (terrain under a static trigger) make no
+      // trigger event: only something that moves can enter a trigger.
       auto moves = [](Collider* c) {
         return dynamic_cast<CharacterController*>(c) != nullptr || c->attached_rigidbody() != nullptr;
       };

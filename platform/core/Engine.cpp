@@ -156,7 +156,7 @@ SequenceHandle Engine::adopt_sequence(Behaviour& owner, std::shared_ptr<Sequence
   st->owner = &owner;
   st->owner_token = owner.life_token();
   st->id = next_sequence_id_++;
-  // Like the engine this game was designed around, a sequence on an inactive object does not start.
+  // A sequence on an inactive object does not start: it would die at its first wait anyway.
   if (!owner.object().active_in_hierarchy()) {
     st->cancelled = true;
     return {};
