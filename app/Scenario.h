@@ -30,6 +30,8 @@ class ScenarioRunner {
   static std::map<std::string, Control>& controls();
   // Draws the current frame to a PNG; installed by the window layer.
   static std::function<std::string(App&, const std::string&)>& screenshot_hook();
+  // The active scene as JSON: objects, components and their fields (the `dump` command).
+  std::string dump_json();
 
  private:
   struct Failure {
@@ -41,7 +43,6 @@ class ScenarioRunner {
   bool evaluate(const std::vector<std::string>& expr, bool& holds, std::string& actual, std::string& expected,
                 std::string& err);
   std::string read_value(const std::vector<std::string>& lhs, bool& ok, std::string& err);
-  std::string dump_json();
 
   App& app_;
   int frames_ = 0;

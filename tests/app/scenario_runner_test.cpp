@@ -54,6 +54,24 @@ INSTANTIATE_TEST_SUITE_P(
              "passed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The same seed and script give the same game, frame for frame: pieces arrive on their
+// frame, the random generator is the run's own, and no wall clock leaks in.
+TEST(Determinism, SameScriptSameSceneTwice) {
+  std::string dumps[2];
+  for (auto& dump : dumps) {
+    Options o = quiet_options();
+    o.seed = 77;
+    o.level = 2;
+    App app(o);
+    ScenarioRunner runner(app);
+    ScenarioResult r = runner.run_text("scene \"Game_Play\"\nframes 240\n", "d.tls");
+    ASSERT_EQ(r.exit_code, 0) << r.message;
+    dump = runner.dump_json();
+  }
+  EXPECT_GT(dumps[0].size(), 1000u);
+  EXPECT_EQ(dumps[0], dumps[1]);
+}
+
 TEST(ScenarioWords, QuotesKeepSpaces) {
   auto w = split_words(R"(expect text "Canvas/A B" == "1 2")");
   ASSERT_EQ(w.size(), 5u);
