@@ -88,7 +88,7 @@ void build_gun_selection(tl::Scene& s) {
   gs.ShopClick = tl::make_clip("coin", 0.3f);
   gs.SelectClick = tl::make_clip("bolt_end", 0.25f);
   gs.TotalSprites = avatar_sprites();
-  for (const tl::RifleSpec& r : tl::kRifleTable) {
+  for (const tl::RifleStats& r : tl::kRifleTable) {
     gs.GunPrice.push_back(r.price);
     gs.GunPriceText.push_back(std::string(r.price_label));
     gs.MaxDamage.push_back(r.stat_damage);
@@ -175,7 +175,7 @@ void build_gun_selection(tl::Scene& s) {
     hover.raycast_target = false;
     hover.set_enabled(false);
     text(s, b.object(), "Number", "0" + std::to_string(i + 1), anchor::top, {0, -16}, {100, 26}, 18, palette::snow);
-    const tl::RifleSpec& r = tl::kRifleTable[static_cast<size_t>(i)];
+    const tl::RifleStats& r = tl::kRifleTable[static_cast<size_t>(i)];
     text(s, b.object(), "Price", i == 0 ? std::string("FREE") : std::string(r.price_label), anchor::bottom, {0, 16},
          {110, 26}, 16, palette::amber);
     gs.GunHover.push_back(tl::Ref<tl::Image>(&hover));

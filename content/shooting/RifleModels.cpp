@@ -29,7 +29,7 @@ const Vec3 kScopeRest{0, 0.075f, 0.06f};
 }  // namespace
 
 Object& rifle_model(Scene& s, Object& parent, int rifle) {
-  const RifleSpec& spec = kRifleTable[static_cast<size_t>(rifle)];
+  const RifleStats& stats = kRifleTable[static_cast<size_t>(rifle)];
   RifleArt art = rifle_art(rifle);
   const int layer = shooting_layers::kRifle;
   Object& r = s.create("Rifle" + std::to_string(rifle), &parent);
@@ -53,14 +53,14 @@ Object& rifle_model(Scene& s, Object& parent, int rifle) {
   src.volume = 0.9f;
 
   auto& gun = r.add<Gun>();
-  gun.ZoomFOVLists = spec.zoom_list();
-  gun.FireRate = spec.fire_rate;
-  gun.SemiAuto = spec.semi_auto;
-  gun.Clip = gun.ClipSize = spec.clip_size;
-  gun.CooldownTime = spec.cooldown;
-  gun.KickPower = spec.kick;
+  gun.ZoomFOVLists = stats.zoom_list();
+  gun.FireRate = stats.fire_rate;
+  gun.SemiAuto = stats.semi_auto;
+  gun.Clip = gun.ClipSize = stats.clip_size;
+  gun.CooldownTime = stats.cooldown;
+  gun.KickPower = stats.kick;
   gun.InfinityAmmo = true;
-  gun.AmmoPack = spec.clip_size * 4;
+  gun.AmmoPack = stats.clip_size * 4;
   gun.Shell = shell_template(s).ref();
   gun.ShellSpawn = spawn.ref();
   gun.SoundGunFire = make_clip("shot", 0.4f);

@@ -7,7 +7,7 @@
 
 namespace tl {
 
-struct RifleSpec {
+struct RifleStats {
   std::string_view name;
   int price;                      // coins charged; 0 for rifle 0
   std::string_view price_label;   // shown while locked ("$5,00" for rifle 1 is what players see)
@@ -29,7 +29,7 @@ struct RifleSpec {
 inline constexpr int kRifleTableSize = 10;
 
 // clang-format off
-inline constexpr std::array<RifleSpec, kRifleTableSize> kRifleTable = {{
+inline constexpr std::array<RifleStats, kRifleTableSize> kRifleTable = {{
   //  name              price   label      zoom FOVs                 n  rate  semi   clip cool  dmg  m/s   kick  dmg% rel% sho% mag%
   {"Ranger 22",            0, "",         {30, 15, 0, 0},           2, 0.8f, false,  5, 0.8f,  35, 700,  6,   30, 40, 30, 20},
   {"Scout 243",          500, "$5,00",    {30, 15, 8, 0},           3, 0.8f, false,  5, 0.8f,  40, 760,  7,   38, 42, 38, 20},

@@ -69,7 +69,7 @@ Object& blood_template(Scene& s) {
 Object& bullet_template(Scene& s, int rifle, int variant) {
   std::string name = "Bullet" + std::to_string(rifle) + "_" + std::to_string(variant);
   if (Object* t = s.find_template(name)) return *t;
-  const RifleSpec& spec = kRifleTable[static_cast<size_t>(rifle % kRifleTableSize)];
+  const RifleStats& stats = kRifleTable[static_cast<size_t>(rifle % kRifleTableSize)];
   Object& b = s.create_template(name);
   // Its own tag: the sweep passes through colliders that share the bullet's tag.
   b.tag = "Bullet";
@@ -86,8 +86,8 @@ Object& bullet_template(Scene& s, int rifle, int variant) {
   trail.set_enabled(false);
 
   auto& flight = b.add<AS_Bullet>();
-  flight.Damage = spec.damage;
-  flight.MuzzleVelocity = spec.muzzle_velocity;
+  flight.Damage = stats.damage;
+  flight.MuzzleVelocity = stats.muzzle_velocity;
   flight.ParticleHit = impact_template(s).ref();
   flight.set_enabled(false);
   b.add<bulletRayHit>();
