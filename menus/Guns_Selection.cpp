@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "menus/MenuArrival.h"
 #include "menus/MenuHeader.h"
 #include "platform/core/Math.h"
 #include "platform/device/Device.h"
@@ -116,13 +117,7 @@ void Guns_Selection::on_first_frame() {
     if (auto& h = GunHover[static_cast<size_t>(checkGunIndex)]) h->set_enabled(true);
   set_active(BulletPack, true);
   if (GunNoText) GunNoText->text = "0" + std::to_string(checkGunIndex + 1);
-  if (auto ads = HarborAdsManager::Instance) {
-    ads->HideLargeAdNetBanner();
-    ads->HideSmallAdNetBanner();
-    ads->ShowInterstitial();
-  }
-  if (engine().device && engine().device->reachability() != tl::Reachability::NotReachable)
-    CustomAnalytics::MainMenu("MainMenu");
+  menus::arrive_at_menu(engine());
 }
 
 void Guns_Selection::on_frame() {

@@ -1,5 +1,6 @@
 #include "menus/MM_Script.h"
 
+#include "menus/MenuArrival.h"
 #include "menus/MenuHeader.h"
 #include "platform/device/Device.h"
 #include "platform/store/PlayerState.h"
@@ -100,13 +101,7 @@ void MM_Script::on_first_frame() {
   engine().screen.sleep_timeout = -1;
   engine().audio_listener.volume = 1;
   checkSideHovers();
-  if (auto ads = HarborAdsManager::Instance) {
-    ads->HideLargeAdNetBanner();
-    ads->HideSmallAdNetBanner();
-    ads->ShowInterstitial();
-  }
-  if (engine().device && engine().device->reachability() != tl::Reachability::NotReachable)
-    CustomAnalytics::MainMenu("MainMenu");
+  menus::arrive_at_menu(engine());
 }
 
 void MM_Script::on_frame() {
