@@ -121,27 +121,20 @@ bool Object::is_child_of(const Object* other) const {
 }
 
 std::unique_ptr<Object> Object::detach_from_parent() {
-  auto& list = parent_ ? parent_->children_ : (is_template_ && !parent_ ? scene_->templates_ : scene_->roots_);
-  for (auto it = list.begin(); it != list.end(); ++it) {
-    if (it->get() == this) {
-      std::unique_ptr<Object> self = std::move(*it);
-      list.erase(it);
-      parent_ = nullptr;
-      return self;
-    }
-  }
-  // A root template may sit in either list.
-  for (auto* l : {&scene_->roots_, &scene_->templates_}) {
-    for (auto it = l->begin(); it != l->end(); ++it) {
+  // A child sits in its parent's list; a root in the scene's roots or templates.
+  auto take = [this](std::vector<std::unique_ptr<Object>>& list) -> std::unique_ptr<Object> {
+    for (auto it = list.begin(); it != list.end(); ++it)
       if (it->get() == this) {
         std::unique_ptr<Object> self = std::move(*it);
-        l->erase(it);
-        parent_ = nullptr;
+        list.erase(it);
         return self;
       }
-    }
-  }
-  return nullptr;
+    return nullptr;
+  };
+  std::unique_ptr<Object> self = parent_ ? take(parent_->children_) : take(scene_->roots_);
+  if (!self && !parent_) self = take(scene_->templates_);
+  if (self) parent_ = nullptr;
+  return self;
 }
 
 void Object::set_parent(Object* new_parent, bool keep_world_pose) {

@@ -208,19 +208,18 @@ void Scene::flush_destroyed() {
   std::unordered_set<Behaviour*> gone;
   std::vector<std::unique_ptr<Object>> graveyard;
   // Destroy steps may queue more objects.
+  // An object under another one being destroyed goes with that ancestor.
+  auto goes_with_ancestor = [](const Object* o) {
+    for (const Object* p = o->parent_; p; p = p->parent_)
+      if (p->destroy_pending_) return true;
+    return false;
+  };
   for (size_t i = 0; i < destroy_queue_.size(); ++i) {
     Object* o = destroy_queue_[i];
-    bool ancestor_queued = false;
-    for (Object* p = o->parent_; p; p = p->parent_)
-      if (p->destroy_pending_) ancestor_queued = true;
-    if (ancestor_queued) continue;  // goes with its ancestor
-    if (live_ && !o->is_template_) run_destroy_steps(*o);
+    if (!goes_with_ancestor(o) && live_ && !o->is_template_) run_destroy_steps(*o);
   }
   for (Object* o : destroy_queue_) {
-    bool ancestor_queued = false;
-    for (Object* p = o->parent_; p; p = p->parent_)
-      if (p->destroy_pending_) ancestor_queued = true;
-    if (ancestor_queued) continue;
+    if (goes_with_ancestor(o)) continue;
     collect_behaviours(*o, gone);
     if (auto owned = o->detach_from_parent()) graveyard.push_back(std::move(owned));
   }

@@ -30,59 +30,47 @@ TweenSystem::Id TweenSystem::add(Item it) {
   return items_.back().id;
 }
 
-TweenSystem::Id TweenSystem::move(Object& o, Vec3 to, float time, Ease e) {
-  Item it{};
+namespace {
+template <class ItemT, class KindT>
+ItemT start_item(Object& o, KindT kind, float time, Ease e) {
+  ItemT it{};
   it.target = o.ref();
-  it.kind = Kind::Move;
-  it.to = to;
+  it.kind = kind;
   it.time = time;
   it.ease = e;
+  return it;
+}
+}  // namespace
+
+TweenSystem::Id TweenSystem::move(Object& o, Vec3 to, float time, Ease e) {
+  Item it = start_item<Item>(o, Kind::Move, time, e);
+  it.to = to;
   return add(std::move(it));
 }
 TweenSystem::Id TweenSystem::move_local(Object& o, Vec3 to, float time, Ease e) {
-  Item it{};
-  it.target = o.ref();
-  it.kind = Kind::MoveLocal;
+  Item it = start_item<Item>(o, Kind::MoveLocal, time, e);
   it.to = to;
-  it.time = time;
-  it.ease = e;
   return add(std::move(it));
 }
 TweenSystem::Id TweenSystem::move_local_axis(Object& o, int axis, float to, float time, Ease e) {
-  Item it{};
-  it.target = o.ref();
-  it.kind = Kind::LocalAxis;
+  Item it = start_item<Item>(o, Kind::LocalAxis, time, e);
   it.axis = axis;
   it.to = {to, to, to};
-  it.time = time;
-  it.ease = e;
   return add(std::move(it));
 }
 TweenSystem::Id TweenSystem::look_at(Object& o, Vec3 target, float time, Ease e) {
-  Item it{};
-  it.target = o.ref();
-  it.kind = Kind::LookAt;
+  Item it = start_item<Item>(o, Kind::LookAt, time, e);
   it.to = target;
-  it.time = time;
-  it.ease = e;
   return add(std::move(it));
 }
 TweenSystem::Id TweenSystem::rotate_local(Object& o, Quat to, float time, Ease e) {
-  Item it{};
-  it.target = o.ref();
-  it.kind = Kind::RotateLocal;
+  Item it = start_item<Item>(o, Kind::RotateLocal, time, e);
   it.qto = to;
-  it.time = time;
-  it.ease = e;
   return add(std::move(it));
 }
 TweenSystem::Id TweenSystem::scale(Object& o, Vec3 to, float time, Ease e) {
-  Item it{};
-  it.target = o.ref();
-  it.kind = Kind::Scale;
+  Item it = start_item<Item>(o, Kind::Scale, time, e);
   it.to = to;
-  it.time = time;
-  it.ease = e;
   return add(std::move(it));
 }
 
