@@ -8,11 +8,20 @@
 #include <vector>
 
 #include "content/animals/AnimalKinds.h"
+#include "content/animals/Attackers.h"
 
 // A place seen from the player's spawn: degrees right of the view, metres away.
 struct Bearing {
   float degrees;
   float metres;
+};
+
+// An animal in the level that can hurt the player, placed like the targets.
+struct AttackerPlacement {
+  AttackerKind kind = AttackerKind::GuardDog;
+  bool calm = false;   // grazes until the player comes within its chase radius, then attacks
+  Bearing at{0, 0};
+  float delay = 0;     // seconds after the hunt starts before it is there; 0: from the start
 };
 
 struct LevelRow {
@@ -35,6 +44,7 @@ struct LevelRow {
   Bearing cut_camera;           // degrees around the animal from its facing, metres
   float cut_camera_height;      // metres above the animal's ground
   float birds_height;           // the flock's pose, metres above the cut-scene animal
+  std::vector<AttackerPlacement> attackers = {};  // none on the calm levels
 };
 
 inline constexpr int kLevelCount = 20;
