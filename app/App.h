@@ -15,7 +15,7 @@
 namespace tl {
 
 struct Options {
-  std::string command;             // play | run | bot | reset | help
+  std::string command;             // a row of the command table (app/Frontends.cpp)
   std::vector<std::string> args;   // positional arguments after the command
   std::string data_dir;
   bool fresh = false;              // start from an empty player store
@@ -37,10 +37,6 @@ struct Options {
 
 // Puts every settable static of the game back to its value at the first run's start.
 void restore_launch_statics();
-
-// Parses argv; on a usage error returns nullopt and fills `error`.
-std::optional<Options> parse_options(int argc, char** argv, std::string& error);
-std::string usage_text();
 
 class App {
  public:

@@ -1,14 +1,92 @@
 #include "app/Frontends.h"
 
+#include <CLI/CLI.hpp>
+
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 #include "app/Play.h"
+#include "app/Scenario.h"
+#include "platform/store/PlayerState.h"
 #include "shooting/Bot.h"
 
 namespace tl {
 
+namespace {
+
+void script_argument(CLI::App& sub, Options& o) {
+  sub.add_option_function<std::string>("SCRIPT", [&o](const std::string& s) { o.args = {s}; }, "scenario file")
+      ->required()
+      ->check(CLI::ExistingFile)
+      ->type_name("");
+}
+
+void optional_script_argument(CLI::App& sub, Options& o) {
+  sub.add_option_function<std::string>("SCRIPT", [&o](const std::string& s) { o.args = {s}; },
+                                       "scenario to run before the dump")
+      ->check(CLI::ExistingFile)
+      ->type_name("");
+}
+
+void play_options(CLI::App& sub, Options& o) {
+  sub.add_option("--record", o.record, "write the inputs as a script that `run` replays")->check(CLI::Validator([](std::string& s) { return s.empty() ? std::string("cannot be empty") : std::string(); }, ""))->type_name("FILE");
+}
+
+void bot_options(CLI::App& sub, Options& o) {
+  sub.add_option("--levels", o.levels, "play levels 1 to N (default all 20)")
+      ->check(CLI::Range(1, player_state::kLevelCount))
+      ->type_name("N");
+}
+
+}  // namespace
+
+const std::vector<Command>& commands() {
+  static const std::vector<Command> table{
+      {"play", "open the game window (what `timberline` alone does)", &play_options, &run_play},
+      {"run", "run a scenario script headless (exit 0 passed, 1 failed, 2 error)", &script_argument, &run_script},
+      {"bot", "play levels headless by itself and print each outcome", &bot_options, &run_bot},
+      {"dump", "print the scene tree as JSON (after SCRIPT, if given); logs go to standard error",
+       &optional_script_argument, &run_dump},
+      {"reset", "delete the player's stored progress", nullptr, &run_reset},
+  };
+  return table;
+}
+
 int run_play(const Options& o) { return play_in_window(o); }
+
+int run_script(const Options& o) {
+  App app(o);
+  ScenarioRunner runner(app);
+  auto r = runner.run_file(o.args.at(0));
+  // A script that dumps the scene keeps standard output for the JSON alone.
+  std::fprintf(r.exit_code == 0 && !runner.dumped() ? stdout : stderr, "%s\n", r.message.c_str());
+  return r.exit_code;
+}
+
+int run_dump(const Options& o) {
+  App app(o);
+  ScenarioRunner runner(app);
+  if (!o.args.empty()) {
+    auto r = runner.run_file(o.args[0]);
+    if (r.exit_code != 0) {
+      std::fprintf(stderr, "%s\n", r.message.c_str());
+      return r.exit_code;
+    }
+  } else {
+    app.start();
+    app.frame(o.frame_time);
+  }
+  std::puts(runner.dump_json().c_str());
+  return 0;
+}
+
+int run_reset(const Options& o) {
+  App app(o);
+  app.store().delete_all();
+  std::printf("timberline: player data cleared\n");
+  return 0;
+}
 
 // Plays each level in each environment with a fresh run of the game, as a player opening
 // the gameplay scene would, and prints the outcome of every one.

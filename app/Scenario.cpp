@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/ads/HouseAdNetwork.h"
 #include "platform/core/Ui.h"
 #include "services/GameServices.h"
@@ -22,27 +24,6 @@ bool parse_number(const std::string& s, double& out) {
   char* end = nullptr;
   out = std::strtod(s.c_str(), &end);
   return end && *end == 0;
-}
-
-std::string json_escape(const std::string& s) {
-  std::string o;
-  for (char c : s) {
-    switch (c) {
-      case '"': o += "\\\""; break;
-      case '\\': o += "\\\\"; break;
-      case '\n': o += "\\n"; break;
-      case '\t': o += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          o += buf;
-        } else {
-          o += c;
-        }
-    }
-  }
-  return o;
 }
 
 std::string join(const std::vector<std::string>& w, size_t from, size_t to) {
@@ -546,41 +527,32 @@ bool ScenarioRunner::step(const std::vector<std::string>& w, const std::string& 
 }
 
 std::string ScenarioRunner::dump_json() {
-  std::ostringstream o;
-  std::function<void(const Object&, int)> obj = [&](const Object& x, int depth) {
-    std::string ind(static_cast<size_t>(depth) * 2, ' ');
-    o << ind << "{\"name\": \"" << json_escape(x.name) << "\", \"tag\": \"" << json_escape(x.tag)
-      << "\", \"layer\": " << x.layer << ", \"active\": " << (x.active_self() ? "true" : "false");
+  using nlohmann::ordered_json;
+  std::function<ordered_json(const Object&)> obj = [&](const Object& x) {
     Vec3 p = x.position();
-    o << ", \"position\": [" << p.x << ", " << p.y << ", " << p.z << "], \"components\": [";
-    bool first = true;
+    ordered_json j{{"name", x.name}, {"tag", x.tag}, {"layer", x.layer}, {"active", x.active_self()},
+                   {"position", {p.x, p.y, p.z}}};
+    ordered_json comps = ordered_json::array();
     for (auto& c : x.components()) {
-      o << (first ? "" : ", ") << "{\"type\": \"" << c->type().name << "\"";
+      ordered_json cj{{"type", c->type().name}};
       for (const TypeInfo* t = &c->type(); t; t = t->base)
         for (auto& f : t->fields)
-          if (!f.is_static) o << ", \"" << json_escape(f.name) << "\": \"" << json_escape(value_to_text(f.get(c.get()))) << "\"";
-      o << "}";
-      first = false;
+          if (!f.is_static) cj[f.name] = value_to_text(f.get(c.get()));
+      comps.push_back(std::move(cj));
     }
-    o << "], \"children\": [";
-    if (x.child_count()) o << "\n";
-    for (int i = 0; i < x.child_count(); ++i) {
-      obj(*x.child(i), depth + 1);
-      o << (i + 1 < x.child_count() ? ",\n" : "\n");
-    }
-    o << (x.child_count() ? ind : "") << "]}";
+    j["components"] = std::move(comps);
+    ordered_json kids = ordered_json::array();
+    for (int i = 0; i < x.child_count(); ++i) kids.push_back(obj(*x.child(i)));
+    j["children"] = std::move(kids);
+    return j;
   };
   Engine& e = app_.engine();
-  o << "{\"scene\": \"" << json_escape(e.active_scene() ? e.active_scene()->name() : "") << "\", \"objects\": [\n";
-  if (e.active_scene()) {
-    auto& roots = e.active_scene()->roots();
-    for (size_t i = 0; i < roots.size(); ++i) {
-      obj(*roots[i], 1);
-      o << (i + 1 < roots.size() ? ",\n" : "\n");
-    }
-  }
-  o << "]}";
-  return o.str();
+  ordered_json doc{{"scene", e.active_scene() ? e.active_scene()->name() : ""}, {"objects", ordered_json::array()}};
+  if (e.active_scene())
+    for (auto& root : e.active_scene()->roots()) doc["objects"].push_back(obj(*root));
+  dumped_ = true;
+  // Names are the game's own UTF-8; a stray byte is replaced rather than failing the dump.
+  return doc.dump(1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
 }  // namespace tl

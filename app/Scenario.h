@@ -32,6 +32,7 @@ class ScenarioRunner {
   static std::function<std::string(App&, const std::string&)>& screenshot_hook();
   // The active scene as JSON: objects, components and their fields (the `dump` command).
   std::string dump_json();
+  bool dumped() const { return dumped_; }
 
  private:
   struct Failure {
@@ -49,6 +50,7 @@ class ScenarioRunner {
   int expectations_ = 0;
   size_t log_mark_ = 0;
   bool started_ = false;
+  bool dumped_ = false;
 };
 
 // Splits a line into words; quoted words keep their spaces (and lose the quotes unless asked).

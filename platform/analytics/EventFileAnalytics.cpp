@@ -1,5 +1,7 @@
 #include "platform/analytics/EventFileAnalytics.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -8,43 +10,11 @@
 
 namespace tl {
 
-namespace {
-
-void append_json_string(std::string& out, std::string_view s) {
-  out += '"';
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-}
-
-}  // namespace
-
 EventFileAnalytics::EventFileAnalytics(Options options) : o_(std::move(options)) {}
 
 std::string EventFileAnalytics::json_line(std::string_view time, std::string_view service, std::string_view name) {
-  std::string line = "{\"time\":";
-  append_json_string(line, time);
-  line += ",\"service\":";
-  append_json_string(line, service);
-  line += ",\"name\":";
-  append_json_string(line, name);
-  line += "}";
-  return line;
+  nlohmann::ordered_json j{{"time", time}, {"service", service}, {"name", name}};
+  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 AnalyticsResult EventFileAnalytics::send(std::string_view event_name) {

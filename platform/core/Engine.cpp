@@ -76,8 +76,9 @@ void Engine::log(std::string_view line) {
   if (log_.size() >= log_capacity) log_.erase(log_.begin(), log_.begin() + static_cast<long>(log_capacity / 2));
   log_.emplace_back(line);
   if (echo_log) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
+    // Standard error: standard output is kept for what a command prints as its result.
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fputc('\n', stderr);
   }
 }
 

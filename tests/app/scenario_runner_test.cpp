@@ -79,18 +79,5 @@ TEST(ScenarioWords, QuotesKeepSpaces) {
   EXPECT_EQ(w[4], "1 2");
 }
 
-TEST(Options, BadValuesAreUsageErrors) {
-  const char* bad[][3] = {{"timberline", "--level", "20"},
-                          {"timberline", "--reachability", "wifi"},
-                          {"timberline", "--clock", "yesterday"},
-                          {"timberline", "--frame-time", "0"}};
-  for (auto& argv : bad) {
-    std::string err;
-    auto o = parse_options(3, const_cast<char**>(argv), err);
-    EXPECT_FALSE(o) << argv[1];
-    EXPECT_FALSE(err.empty());
-  }
-}
-
 }  // namespace
 }  // namespace tl
