@@ -5,259 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "render/Shaders.h"
+
 namespace tl {
 
 namespace {
-
-// ---- Shaders (bodies; gl::shader_prelude() supplies the version line)
-
-const char* kMeshVs = R"(
-layout(location = 0) in vec3 a_pos;
-layout(location = 1) in vec4 a_color;
-layout(location = 2) in vec2 a_uv;
-uniform mat4 u_model;
-uniform mat4 u_viewproj;
-uniform vec4 u_uv;  // offset xy, scale zw
-out vec3 v_world;
-out vec4 v_color;
-out vec2 v_uv;
-void main() {
-  vec4 w = u_model * vec4(a_pos, 1.0);
-  v_world = w.xyz;
-  v_color = a_color;
-  v_uv = a_uv * u_uv.zw + u_uv.xy;
-  gl_Position = u_viewproj * w;
-}
-)";
-
-// Shared by meshes and sprites: fog by distance from the camera. One program per fog mode:
-// the software rasteriser pays for every branch a shader has, taken or not.
-const char* kFogFn = R"(
-uniform vec3 u_cam;
-uniform vec4 u_fog;        // unused, density, start, end
-uniform vec3 u_fog_color;
-vec3 apply_fog(vec3 c, vec3 world) {
-#if FOG_MODE == 0
-  return c;
-#else
-  float d = length(u_cam - world);
-#if FOG_MODE == 1
-  float f = clamp((u_fog.w - d) / max(u_fog.w - u_fog.z, 1e-4), 0.0, 1.0);
-#elif FOG_MODE == 2
-  float f = exp(-u_fog.y * d);
-#else
-  float k = u_fog.y * d;
-  float f = exp(-k * k);
-#endif
-  return mix(u_fog_color, c, f);
-#endif
-}
-)";
-
-const char* kMeshFsMain = R"(
-in vec3 v_world;
-in vec4 v_color;
-in vec2 v_uv;
-uniform sampler2D u_tex;
-uniform vec4 u_color;
-uniform vec3 u_to_light;
-uniform vec3 u_light_color;
-uniform vec3 u_ambient;
-uniform float u_unlit;
-uniform vec2 u_mask;       // heat, outline
-layout(location = 0) out vec4 o_color;
-layout(location = 1) out vec4 o_mask;
-void main() {
-  vec4 base = v_color * u_color * texture(u_tex, v_uv);
-  vec3 rgb = base.rgb;
-  if (u_unlit < 0.5) {
-    // The triangle's own plane, turned to the viewer: flat low-poly shading whatever the mesh normals.
-    vec3 n = normalize(cross(dFdx(v_world), dFdy(v_world)));
-    if (dot(n, u_cam - v_world) < 0.0) n = -n;
-    rgb *= u_ambient + u_light_color * max(dot(n, u_to_light), 0.0);
-  }
-  o_color = vec4(apply_fog(rgb, v_world), base.a);
-  o_mask = vec4(u_mask, 0.0, base.a);
-}
-)";
-
-const char* kSpriteVs = R"(
-layout(location = 0) in vec3 a_pos;
-layout(location = 1) in vec4 a_color;
-layout(location = 2) in vec2 a_uv;
-uniform mat4 u_viewproj;
-out vec3 v_world;
-out vec4 v_color;
-out vec2 v_uv;
-void main() {
-  v_world = a_pos;
-  v_color = a_color;
-  v_uv = a_uv;
-  gl_Position = u_viewproj * vec4(a_pos, 1.0);
-}
-)";
-
-const char* kSpriteFsMain = R"(
-in vec3 v_world;
-in vec4 v_color;
-in vec2 v_uv;
-uniform sampler2D u_tex;
-layout(location = 0) out vec4 o_color;
-layout(location = 1) out vec4 o_mask;
-void main() {
-  vec4 c = v_color * texture(u_tex, v_uv);
-  o_color = vec4(apply_fog(c.rgb, v_world), c.a);
-  o_mask = vec4(0.0, 0.0, 0.0, c.a);
-}
-)";
-
-// A triangle that covers the screen, from gl_VertexID.
-const char* kFullscreenVs = R"(
-uniform mat4 u_inv_viewproj;
-uniform vec3 u_eye;
-out vec3 v_dir;
-void main() {
-  vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
-  vec4 far = u_inv_viewproj * vec4(p, 1.0, 1.0);
-  v_dir = far.xyz / far.w - u_eye;
-  gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-
-const char* kSkyFs = R"(
-in vec3 v_dir;
-uniform vec3 u_top;
-uniform vec3 u_horizon;
-uniform vec3 u_ground;
-uniform vec2 u_rot;        // cos, sin of the sky's rotation
-uniform float u_exposure;
-uniform float u_clouds;
-uniform sampler2D u_noise;  // tiling value noise
-layout(location = 0) out vec4 o_color;
-layout(location = 1) out vec4 o_mask;
-void main() {
-  vec3 d = normalize(v_dir);
-  d.xz = vec2(u_rot.x * d.x - u_rot.y * d.z, u_rot.y * d.x + u_rot.x * d.z);
-  vec3 c;
-  if (d.y >= 0.0) {
-    c = mix(u_horizon, u_top, sqrt(d.y));
-    if (u_clouds > 0.0) {
-      vec2 uv = d.xz / (d.y + 0.15) * 0.12;
-      float n = texture(u_noise, uv).r * 0.65 + texture(u_noise, uv * 2.7 + 0.31).r * 0.35;
-      float cover = smoothstep(1.0 - u_clouds * 0.8, 1.15 - u_clouds * 0.6, n) * smoothstep(0.0, 0.25, d.y);
-      c = mix(c, vec3(0.95, 0.96, 0.98), cover * 0.85);
-    }
-  } else {
-    c = mix(u_horizon, u_ground, sqrt(min(-d.y * 4.0, 1.0)));
-  }
-  o_color = vec4(c * u_exposure, 1.0);
-  o_mask = vec4(0.0);
-}
-)";
-
-const char* kPostVs = R"(
-void main() {
-  vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
-  gl_Position = vec4(p, 0.0, 1.0);
-}
-)";
-
-// Built per combination of effects (THERMAL, OUTLINE, BLUR, TINT), for the same reason as the fog.
-const char* kPostFs = R"(
-uniform sampler2D u_scene;
-uniform sampler2D u_mask;
-uniform vec2 u_texel;         // 1 / target size
-uniform vec4 u_region;        // the camera's viewport in uv: min xy, max zw
-uniform vec4 u_outline_color;
-uniform float u_outline_width;
-uniform float u_blur;
-uniform vec2 u_blur_center;   // uv
-uniform vec4 u_tint;          // rgb, strength
-layout(location = 0) out vec4 o_color;
-const vec2 kDirs[8] = vec2[8](vec2(1, 0), vec2(-1, 0), vec2(0, 1), vec2(0, -1),
-                              vec2(0.707, 0.707), vec2(-0.707, 0.707), vec2(0.707, -0.707), vec2(-0.707, -0.707));
-vec2 inside(vec2 uv) { return clamp(uv, u_region.xy + u_texel * 0.5, u_region.zw - u_texel * 0.5); }
-vec3 graded(vec2 uv) {
-  vec3 c = texture(u_scene, uv).rgb;
-#if THERMAL
-  float heat = texture(u_mask, uv).r;
-  float glow = 0.0;
-  for (int i = 4; i < 8; ++i) glow += texture(u_mask, inside(uv + kDirs[i] * u_texel * 5.0)).r;
-  glow *= 0.25;
-  float l = dot(c, vec3(0.299, 0.587, 0.114));
-  vec3 world = vec3(0.015, 0.04, 0.055) + vec3(0.05, 0.2, 0.22) * l;
-  // Hot bodies keep a little of their shading; heat bleeds out around them as a halo.
-  vec3 hot = mix(vec3(1.0, 0.45, 0.08), vec3(1.0, 0.97, 0.8), clamp(0.35 + l, 0.0, 1.0));
-  c = mix(world + vec3(1.0, 0.4, 0.05) * glow * 0.8, hot, heat);
-#endif
-#if OUTLINE
-  if (texture(u_mask, uv).g < 0.5) {
-    float near = 0.0;
-    for (int i = 0; i < 8; ++i) near = max(near, texture(u_mask, inside(uv + kDirs[i] * u_texel * u_outline_width)).g);
-    c = mix(c, u_outline_color.rgb, near * u_outline_color.a);
-  }
-#endif
-  return c;
-}
-void main() {
-  vec2 uv = gl_FragCoord.xy * u_texel;
-#if BLUR
-  vec3 c = vec3(0.0);
-  for (int i = 0; i < 10; ++i) {
-    float t = u_blur * 0.3 * float(i) / 9.0;
-    c += graded(inside(mix(uv, u_blur_center, t)));
-  }
-  c /= 10.0;
-#else
-  vec3 c = graded(uv);
-#endif
-#if TINT
-  c = mix(c, c * u_tint.rgb, u_tint.a);
-#endif
-  o_color = vec4(c, 1.0);
-}
-)";
-
-const char* kUiVs = R"(
-layout(location = 0) in vec2 a_pos;
-layout(location = 1) in vec2 a_uv;
-layout(location = 2) in vec4 a_color;
-layout(location = 3) in vec2 a_local;
-layout(location = 4) in vec4 a_params;
-uniform vec2 u_screen;
-out vec2 v_uv;
-out vec4 v_color;
-out vec2 v_local;
-out vec4 v_params;
-void main() {
-  v_uv = a_uv;
-  v_color = a_color;
-  v_local = a_local;
-  v_params = a_params;
-  gl_Position = vec4(a_pos.x / u_screen.x * 2.0 - 1.0, 1.0 - a_pos.y / u_screen.y * 2.0, 0.0, 1.0);
-}
-)";
-
-const char* kUiFs = R"(
-in vec2 v_uv;
-in vec4 v_color;
-in vec2 v_local;
-in vec4 v_params;   // glyph?, radial (0 off, 1 clockwise, 2 counter-clockwise), amount, start angle
-uniform sampler2D u_tex;
-layout(location = 0) out vec4 o_color;
-void main() {
-  vec4 t = texture(u_tex, v_uv);
-  vec4 c = v_params.x > 0.5 ? vec4(v_color.rgb, v_color.a * t.r) : v_color * t;
-  if (v_params.y > 0.5 && v_params.z < 0.9999) {
-    vec2 p = v_local - vec2(0.5);
-    float a = (atan(p.y, p.x) - v_params.w) / 6.2831853;
-    if (v_params.y > 1.5) a = -a;
-    a = fract(a);
-    if (a > v_params.z || v_params.z <= 0.0) discard;
-  }
-  o_color = c;
-}
-)";
 
 struct MeshVertex {
   float pos[3];
@@ -277,12 +29,21 @@ static_assert(sizeof(UiVertex) == 44);
 
 uint8_t u8(float f) { return static_cast<uint8_t>(std::lround(std::clamp(std::isfinite(f) ? f : 0.0f, 0.0f, 1.0f) * 255.0f)); }
 
+bool finite(const Mat4& m) {
+  for (float f : m.m)
+    if (!std::isfinite(f)) return false;
+  return true;
+}
+
+}  // namespace
+
+// ---- Camera maths
+
 Mat4 view_matrix(Vec3 pos, Quat rot) {
   Quat inv = rot.normalized().inverse();
   return Mat4::trs(inv * (-pos), inv, Vec3::one());
 }
 
-// Left-handed, looking down +Z; near..far maps to -1..1 as GL wants.
 Mat4 projection_matrix(float fov, float aspect, float n, float f) {
   Mat4 m;
   for (float& x : m.m) x = 0;
@@ -296,7 +57,6 @@ Mat4 projection_matrix(float fov, float aspect, float n, float f) {
   return m;
 }
 
-// General 4x4 inverse (for the sky's per-pixel view rays).
 Mat4 inverse(const Mat4& a) {
   const float* m = a.m;
   float inv[16];
@@ -323,12 +83,9 @@ Mat4 inverse(const Mat4& a) {
   return r;
 }
 
-struct Plane {
-  float a, b, c, d;
-};
-
-// Frustum planes of a view-projection matrix, pointing inwards.
-void frustum_planes(const Mat4& vp, Plane out[6]) {
+Frustum Frustum::of(const Mat4& vp) {
+  Frustum fr;
+  Plane* out = fr.planes;
   auto row = [&](int r) { return Plane{vp.at(r, 0), vp.at(r, 1), vp.at(r, 2), vp.at(r, 3)}; };
   Plane r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
   auto add = [](Plane p, Plane q, float s) { return Plane{p.a + q.a * s, p.b + q.b * s, p.c + q.c * s, p.d + q.d * s}; };
@@ -342,21 +99,8 @@ void frustum_planes(const Mat4& vp, Plane out[6]) {
     float l = std::sqrt(out[i].a * out[i].a + out[i].b * out[i].b + out[i].c * out[i].c);
     if (l > 0) out[i] = {out[i].a / l, out[i].b / l, out[i].c / l, out[i].d / l};
   }
+  return fr;
 }
-
-bool sphere_visible(const Plane planes[6], Vec3 c, float r) {
-  for (int i = 0; i < 6; ++i)
-    if (planes[i].a * c.x + planes[i].b * c.y + planes[i].c * c.z + planes[i].d < -r) return false;
-  return true;
-}
-
-bool finite(const Mat4& m) {
-  for (float f : m.m)
-    if (!std::isfinite(f)) return false;
-  return true;
-}
-
-}  // namespace
 
 // ---- GPU objects
 
@@ -468,8 +212,8 @@ GlRenderer::~GlRenderer() {
 
 bool GlRenderer::init(std::string* error) {
   prog_ = std::make_unique<Programs>();
-  std::string fs_mesh = std::string(kFogFn) + kMeshFsMain;
-  std::string fs_sprite = std::string(kFogFn) + kSpriteFsMain;
+  std::string fs_mesh = std::string(shaders::fog) + shaders::mesh_frag;
+  std::string fs_sprite = std::string(shaders::fog) + shaders::sprite_frag;
   std::string err;
   auto build = [&](const char* vs, const char* fs, const char* what) {
     GLuint p = gl::build_program(vs, fs, &err);
@@ -480,7 +224,7 @@ bool GlRenderer::init(std::string* error) {
   auto loc = [](GLuint p, const char* n) { return gl::GetUniformLocation(p, n); };
   for (int fog = 0; fog < 4; ++fog) {
     std::string def = "#define FOG_MODE " + std::to_string(fog) + "\n";
-    GLuint m = gl::build_program(kMeshVs, fs_mesh.c_str(), &err, def);
+    GLuint m = gl::build_program(shaders::mesh_vert, fs_mesh.c_str(), &err, def);
     if (!m) {
       if (error) *error = "timberline: mesh " + err;
       return false;
@@ -488,15 +232,15 @@ bool GlRenderer::init(std::string* error) {
     P.mesh[fog] = {m, loc(m, "u_model"), loc(m, "u_viewproj"), loc(m, "u_uv"), loc(m, "u_tex"), loc(m, "u_color"),
                    loc(m, "u_to_light"), loc(m, "u_light_color"), loc(m, "u_ambient"), loc(m, "u_unlit"), loc(m, "u_mask"),
                    loc(m, "u_cam"), loc(m, "u_fog"), loc(m, "u_fog_color")};
-    GLuint s = gl::build_program(kSpriteVs, fs_sprite.c_str(), &err, def);
+    GLuint s = gl::build_program(shaders::sprite_vert, fs_sprite.c_str(), &err, def);
     if (!s) {
       if (error) *error = "timberline: sprite " + err;
       return false;
     }
     P.sprite[fog] = {s, loc(s, "u_viewproj"), loc(s, "u_tex"), loc(s, "u_cam"), loc(s, "u_fog"), loc(s, "u_fog_color")};
   }
-  if (!(P.sky.id = build(kFullscreenVs, kSkyFs, "sky"))) return false;
-  if (!(P.ui.id = build(kUiVs, kUiFs, "ui"))) return false;
+  if (!(P.sky.id = build(shaders::fullscreen_vert, shaders::sky_frag, "sky"))) return false;
+  if (!(P.ui.id = build(shaders::ui_vert, shaders::ui_frag, "ui"))) return false;
   if (!post_program(0)) {
     if (error) *error = "timberline: the post-effect shader does not build";
     return false;
@@ -557,7 +301,7 @@ const GlRenderer::PostProgram* GlRenderer::post_program(int bits) {
   std::string def = "#define THERMAL " + std::to_string(bits & 1) + "\n#define OUTLINE " + std::to_string((bits >> 1) & 1) +
                     "\n#define BLUR " + std::to_string((bits >> 2) & 1) + "\n#define TINT " + std::to_string((bits >> 3) & 1) + "\n";
   std::string err;
-  GLuint q = gl::build_program(kPostVs, kPostFs, &err, def);
+  GLuint q = gl::build_program(shaders::post_vert, shaders::post_frag, &err, def);
   PostProgram& p = prog_->post[bits];
   if (!q) {
     std::fprintf(stderr, "timberline: post effect %d unavailable: %s\n", bits, err.c_str());
@@ -784,7 +528,20 @@ void GlRenderer::render(const DrawList& list, int width, int height) {
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+// One camera, pass by pass: its target cleared, what it sees sorted, then opaque meshes,
+// the sky behind them, blended meshes, particles and trails. Post effects and the
+// interface follow in render().
 void GlRenderer::draw_camera(const DrawList& list, const CameraView& cam, int vx, int vy, int vw, int vh, GLuint fbo, bool post) {
+  CameraFrame f = begin_camera(list, cam, vx, vy, vw, vh, fbo, post);
+  collect_visible(f);
+  opaque_pass(f);
+  sky_pass(f);
+  transparent_pass(f);
+  effects_pass(f);
+  end_camera();
+}
+
+CameraFrame GlRenderer::begin_camera(const DrawList& list, const CameraView& cam, int vx, int vy, int vw, int vh, GLuint fbo, bool post) {
   gl::BindFramebuffer(GL_FRAMEBUFFER, fbo);
   gl::Viewport(vx, vy, vw, vh);
   gl::Scissor(vx, vy, vw, vh);
@@ -792,6 +549,7 @@ void GlRenderer::draw_camera(const DrawList& list, const CameraView& cam, int vx
   gl::DepthMask(GL_TRUE);
   gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   if (post) {
+    // The mask (heat, outline) starts empty for every camera that has effects.
     const float zero[4] = {0, 0, 0, 0};
     gl::ClearBufferfv(GL_COLOR, 1, zero);
   }
@@ -816,27 +574,31 @@ void GlRenderer::draw_camera(const DrawList& list, const CameraView& cam, int vx
       break;
   }
 
-  float n = std::max(cam.near_clip, 1e-4f), f = std::max(cam.far_clip, n * 1.001f);
+  float n = std::max(cam.near_clip, 1e-4f), far = std::max(cam.far_clip, n * 1.001f);
   Mat4 view = view_matrix(cam.position, cam.rotation);
-  Mat4 proj = projection_matrix(cam.fov, static_cast<float>(vw) / static_cast<float>(vh), n, f);
+  Mat4 proj = projection_matrix(cam.fov, static_cast<float>(vw) / static_cast<float>(vh), n, far);
   Mat4 vp = proj * view;
-  Plane planes[6];
-  frustum_planes(vp, planes);
   // Level of detail follows size on screen: a narrow lens makes things look nearer.
   const float zoom = std::tan(std::clamp(std::isfinite(cam.fov) ? cam.fov : 60.0f, 1.0f, 179.0f) * kDeg2Rad * 0.5f) / std::tan(30.0f * kDeg2Rad);
-
   Vec3 to_light = (-list.light.direction).normalized();
   if (to_light.sqr_length() < 0.5f) to_light = Vec3::up();
-  float fog[4] = {static_cast<float>(list.fog.mode), list.fog.density, list.fog.start, list.fog.end};
+  int fog_mode = std::clamp(static_cast<int>(list.fog.mode), 0, 3);
+  return CameraFrame{list, cam, vx, vy, vw, vh, post, view, proj, vp, Frustum::of(vp), zoom, fog_mode, to_light, &stats_};
+}
 
-  // Visible instances: opaque front to back (cheaper for the depth test), blended back to front.
-  struct Item {
-    const MeshInstance* inst;
-    const GpuMesh* gpu;
-    float dist;
-  };
-  std::vector<Item> opaque, blended;
-  for (const MeshInstance& mi : list.meshes) {
+struct GlRenderer::DrawItem {
+  const MeshInstance* inst;
+  const GpuMesh* gpu;
+  float dist;
+};
+
+// Visible instances with their level of detail: opaque front to back (cheaper for the depth
+// test), blended back to front.
+void GlRenderer::collect_visible(const CameraFrame& f) {
+  opaque_.clear();
+  blended_.clear();
+  const CameraView& cam = f.cam;
+  for (const MeshInstance& mi : f.list.meshes) {
     if (!mi.mesh || mi.layer < 0 || mi.layer > 31 || !(cam.culling_mask & (1u << mi.layer))) continue;
     if (!finite(mi.world)) continue;
     const Bounds& b = mi.mesh->bounds;
@@ -845,7 +607,7 @@ void GlRenderer::draw_camera(const DrawList& list, const CameraView& cam, int vx
     float sy = Vec3{mi.world.at(0, 1), mi.world.at(1, 1), mi.world.at(2, 1)}.length();
     float sz = Vec3{mi.world.at(0, 2), mi.world.at(1, 2), mi.world.at(2, 2)}.length();
     float r = b.extents.length() * std::max({sx, sy, sz});
-    if (!sphere_visible(planes, c, r)) {
+    if (!f.frustum.sphere_visible(c, r)) {
       ++stats_.meshes_culled;
       continue;
     }
@@ -856,92 +618,109 @@ void GlRenderer::draw_camera(const DrawList& list, const CameraView& cam, int vx
       continue;
     }
     const std::shared_ptr<const MeshData>* chosen = &mi.mesh;
-    float seen_at = gap * zoom;
+    float seen_at = gap * f.zoom;
     for (const MeshLod& l : mi.lods)
       if (l.mesh && seen_at >= l.distance) chosen = &l.mesh;
     const GpuMesh* g = mesh_for(*chosen);
     if (!g) continue;
     float alpha = mi.material.color.a * mi.material.alpha;
-    (alpha < 0.999f ? blended : opaque).push_back({&mi, g, d});
+    (alpha < 0.999f ? blended_ : opaque_).push_back({&mi, g, d});
   }
-  std::sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) { return a.dist < b.dist; });
-  std::sort(blended.begin(), blended.end(), [](const Item& a, const Item& b) { return a.dist > b.dist; });
+  std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) { return a.dist < b.dist; });
+  std::sort(blended_.begin(), blended_.end(), [](const DrawItem& a, const DrawItem& b) { return a.dist > b.dist; });
+}
 
-  int fog_mode = std::clamp(static_cast<int>(list.fog.mode), 0, 3);
-  auto& M = prog_->mesh[fog_mode];
+void GlRenderer::use_mesh_program(const CameraFrame& f) {
+  const DrawList& list = f.list;
+  const CameraView& cam = f.cam;
+  auto& M = prog_->mesh[f.fog_mode];
   gl::UseProgram(M.id);
-  gl::UniformMatrix4fv(M.viewproj, 1, GL_FALSE, vp.m);
+  gl::UniformMatrix4fv(M.viewproj, 1, GL_FALSE, f.viewproj.m);
   gl::Uniform3f(M.cam, cam.position.x, cam.position.y, cam.position.z);
-  gl::Uniform3f(M.to_light, to_light.x, to_light.y, to_light.z);
+  gl::Uniform3f(M.to_light, f.to_light.x, f.to_light.y, f.to_light.z);
   float li = std::max(list.light.intensity, 0.0f);
   gl::Uniform3f(M.light_color, list.light.color.r * li, list.light.color.g * li, list.light.color.b * li);
   gl::Uniform3f(M.ambient, list.ambient.r, list.ambient.g, list.ambient.b);
-  gl::Uniform4f(M.fog, fog[0], fog[1], fog[2], fog[3]);
+  gl::Uniform4f(M.fog, static_cast<float>(list.fog.mode), list.fog.density, list.fog.start, list.fog.end);
   gl::Uniform3f(M.fog_color, list.fog.color.r, list.fog.color.g, list.fog.color.b);
   gl::Uniform1i(M.tex, 0);
+}
+
+void GlRenderer::draw_items(const CameraFrame& f, const std::vector<DrawItem>& items) {
+  auto& M = prog_->mesh[f.fog_mode];
+  for (const DrawItem& it : items) {
+    const MeshMaterial& mat = it.inst->material;
+    if (mat.double_sided) gl::Disable(GL_CULL_FACE);
+    else gl::Enable(GL_CULL_FACE);
+    gl::UniformMatrix4fv(M.model, 1, GL_FALSE, it.inst->world.m);
+    gl::Uniform4f(M.color, mat.color.r, mat.color.g, mat.color.b, mat.color.a * mat.alpha);
+    gl::Uniform4f(M.uv, mat.texture_offset.x, mat.texture_offset.y, mat.texture_scale.x, mat.texture_scale.y);
+    gl::Uniform1f(M.unlit, mat.unlit ? 1.0f : 0.0f);
+    gl::Uniform2f(M.mask, mat.emissive ? 1.0f : 0.0f, it.inst->outline ? 1.0f : 0.0f);
+    gl::BindTexture(GL_TEXTURE_2D, gl_texture(mat.texture));
+    gl::BindVertexArray(it.gpu->vao);
+    gl::DrawElements(GL_TRIANGLES, it.gpu->count, GL_UNSIGNED_INT, nullptr);
+    ++stats_.draw_calls;
+    stats_.triangles += it.gpu->count / 3;
+  }
+}
+
+// Opaque meshes write colour, depth and the mask (heat, outline) that the post pass reads.
+void GlRenderer::opaque_pass(const CameraFrame& f) {
+  use_mesh_program(f);
   gl::ActiveTexture(GL_TEXTURE0);
   gl::Enable(GL_DEPTH_TEST);
   gl::DepthFunc(GL_LESS);
   gl::FrontFace(GL_CW);
   gl::CullFace(GL_BACK);
-
-  auto draw_items = [&](const std::vector<Item>& items) {
-    for (const Item& it : items) {
-      const MeshMaterial& mat = it.inst->material;
-      if (mat.double_sided) gl::Disable(GL_CULL_FACE);
-      else gl::Enable(GL_CULL_FACE);
-      gl::UniformMatrix4fv(M.model, 1, GL_FALSE, it.inst->world.m);
-      gl::Uniform4f(M.color, mat.color.r, mat.color.g, mat.color.b, mat.color.a * mat.alpha);
-      gl::Uniform4f(M.uv, mat.texture_offset.x, mat.texture_offset.y, mat.texture_scale.x, mat.texture_scale.y);
-      gl::Uniform1f(M.unlit, mat.unlit ? 1.0f : 0.0f);
-      gl::Uniform2f(M.mask, mat.emissive ? 1.0f : 0.0f, it.inst->outline ? 1.0f : 0.0f);
-      gl::BindTexture(GL_TEXTURE_2D, gl_texture(mat.texture));
-      gl::BindVertexArray(it.gpu->vao);
-      gl::DrawElements(GL_TRIANGLES, it.gpu->count, GL_UNSIGNED_INT, nullptr);
-      ++stats_.draw_calls;
-      stats_.triangles += it.gpu->count / 3;
-    }
-  };
   gl::Disable(GL_BLEND);
-  draw_items(opaque);
+  draw_items(f, opaque_);
+}
 
-  // The sky fills only what the opaque meshes left at the far plane.
-  if (cam.clear == ClearMode::Sky) {
-    auto& S = prog_->sky;
-    gl::UseProgram(S.id);
-    Mat4 inv = inverse(vp);
-    gl::UniformMatrix4fv(S.inv_viewproj, 1, GL_FALSE, inv.m);
-    gl::Uniform3f(S.eye, cam.position.x, cam.position.y, cam.position.z);
-    gl::Uniform3f(S.top, list.sky.top.r, list.sky.top.g, list.sky.top.b);
-    gl::Uniform3f(S.horizon, list.sky.horizon.r, list.sky.horizon.g, list.sky.horizon.b);
-    gl::Uniform3f(S.ground, list.sky.ground.r, list.sky.ground.g, list.sky.ground.b);
-    float rot = (std::isfinite(list.sky.rotation) ? list.sky.rotation : 0.0f) * kDeg2Rad;
-    gl::Uniform2f(S.rot, std::cos(rot), std::sin(rot));
-    gl::Uniform1f(S.exposure, std::max(list.sky.exposure, 0.0f));
-    gl::Uniform1f(S.clouds, std::clamp(list.sky.clouds, 0.0f, 1.0f));
-    gl::Uniform1i(S.noise, 0);
-    gl::BindTexture(GL_TEXTURE_2D, gl_texture(noise_));
-    gl::DepthFunc(GL_LEQUAL);
-    gl::DepthMask(GL_FALSE);
-    gl::Disable(GL_CULL_FACE);
-    gl::BindVertexArray(empty_vao_);
-    gl::DrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats_.draw_calls;
-    gl::DepthMask(GL_TRUE);
-    gl::DepthFunc(GL_LESS);
-  }
+// The sky fills only what the opaque meshes left at the far plane.
+void GlRenderer::sky_pass(const CameraFrame& f) {
+  if (f.cam.clear != ClearMode::Sky) return;
+  const Sky& sky = f.list.sky;
+  auto& S = prog_->sky;
+  gl::UseProgram(S.id);
+  Mat4 inv = inverse(f.viewproj);
+  gl::UniformMatrix4fv(S.inv_viewproj, 1, GL_FALSE, inv.m);
+  gl::Uniform3f(S.eye, f.cam.position.x, f.cam.position.y, f.cam.position.z);
+  gl::Uniform3f(S.top, sky.top.r, sky.top.g, sky.top.b);
+  gl::Uniform3f(S.horizon, sky.horizon.r, sky.horizon.g, sky.horizon.b);
+  gl::Uniform3f(S.ground, sky.ground.r, sky.ground.g, sky.ground.b);
+  float rot = (std::isfinite(sky.rotation) ? sky.rotation : 0.0f) * kDeg2Rad;
+  gl::Uniform2f(S.rot, std::cos(rot), std::sin(rot));
+  gl::Uniform1f(S.exposure, std::max(sky.exposure, 0.0f));
+  gl::Uniform1f(S.clouds, std::clamp(sky.clouds, 0.0f, 1.0f));
+  gl::Uniform1i(S.noise, 0);
+  gl::BindTexture(GL_TEXTURE_2D, gl_texture(noise_));
+  gl::DepthFunc(GL_LEQUAL);
+  gl::DepthMask(GL_FALSE);
+  gl::Disable(GL_CULL_FACE);
+  gl::BindVertexArray(empty_vao_);
+  gl::DrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats_.draw_calls;
+  gl::DepthMask(GL_TRUE);
+  gl::DepthFunc(GL_LESS);
+}
 
+// Blended meshes, back to front, test depth but do not write it.
+void GlRenderer::transparent_pass(const CameraFrame& f) {
   gl::Enable(GL_BLEND);
   // Colour blends; the alpha channel keeps what is below.
   gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-  if (!blended.empty()) {
-    gl::UseProgram(M.id);
-    gl::DepthMask(GL_FALSE);
-    draw_items(blended);
-    gl::DepthMask(GL_TRUE);
-  }
+  if (blended_.empty()) return;
+  gl::UseProgram(prog_->mesh[f.fog_mode].id);
+  gl::DepthMask(GL_FALSE);
+  draw_items(f, blended_);
+  gl::DepthMask(GL_TRUE);
+}
 
-  // Particles and trails: camera-facing quads built here each frame.
+// Particles and trails: camera-facing quads built here each frame, blended over the rest.
+void GlRenderer::effects_pass(const CameraFrame& f) {
+  const DrawList& list = f.list;
+  const CameraView& cam = f.cam;
   Quat rot = cam.rotation.normalized();
   Vec3 right = rot * Vec3::right(), up = rot * Vec3::up();
   std::vector<MeshVertex> verts;
@@ -962,7 +741,7 @@ void GlRenderer::draw_camera(const DrawList& list, const CameraView& cam, int vx
     for (const Particle3D& p : b.particles) {
       float h = p.size * 0.5f;
       if (!(h > 0) || !std::isfinite(p.position.x + p.position.y + p.position.z)) continue;
-      if (!sphere_visible(planes, p.position, h * 1.5f)) continue;
+      if (!f.frustum.sphere_visible(p.position, h * 1.5f)) continue;
       Vec3 a = p.position - right * h - up * h, bb = p.position + right * h - up * h;
       Vec3 c = p.position + right * h + up * h, d = p.position - right * h + up * h;
       put(a, p.color, 0, 1);
@@ -1002,29 +781,31 @@ void GlRenderer::draw_camera(const DrawList& list, const CameraView& cam, int vx
     }
     spans.push_back({first, static_cast<GLsizei>(verts.size()) - first, gl_texture(white_), false});
   }
-  if (!spans.empty()) {
-    auto& P = prog_->sprite[fog_mode];
-    gl::UseProgram(P.id);
-    gl::UniformMatrix4fv(P.viewproj, 1, GL_FALSE, vp.m);
-    gl::Uniform3f(P.cam, cam.position.x, cam.position.y, cam.position.z);
-    gl::Uniform4f(P.fog, fog[0], fog[1], fog[2], fog[3]);
-    gl::Uniform3f(P.fog_color, list.fog.color.r, list.fog.color.g, list.fog.color.b);
-    gl::Uniform1i(P.tex, 0);
-    gl::Disable(GL_CULL_FACE);
-    gl::DepthMask(GL_FALSE);
-    gl::BindVertexArray(dyn_vao_);
-    gl::BindBuffer(GL_ARRAY_BUFFER, dyn_vbo_);
-    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(MeshVertex)), verts.data(), GL_STREAM_DRAW);
-    for (const Span& s : spans) {
-      if (s.additive) gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-      else gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-      gl::BindTexture(GL_TEXTURE_2D, s.tex);
-      gl::DrawArrays(GL_TRIANGLES, s.first, s.count);
-      ++stats_.draw_calls;
-      stats_.triangles += s.count / 3;
-    }
-    gl::DepthMask(GL_TRUE);
+  if (spans.empty()) return;
+  auto& P = prog_->sprite[f.fog_mode];
+  gl::UseProgram(P.id);
+  gl::UniformMatrix4fv(P.viewproj, 1, GL_FALSE, f.viewproj.m);
+  gl::Uniform3f(P.cam, cam.position.x, cam.position.y, cam.position.z);
+  gl::Uniform4f(P.fog, static_cast<float>(list.fog.mode), list.fog.density, list.fog.start, list.fog.end);
+  gl::Uniform3f(P.fog_color, list.fog.color.r, list.fog.color.g, list.fog.color.b);
+  gl::Uniform1i(P.tex, 0);
+  gl::Disable(GL_CULL_FACE);
+  gl::DepthMask(GL_FALSE);
+  gl::BindVertexArray(dyn_vao_);
+  gl::BindBuffer(GL_ARRAY_BUFFER, dyn_vbo_);
+  gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(MeshVertex)), verts.data(), GL_STREAM_DRAW);
+  for (const Span& s : spans) {
+    if (s.additive) gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+    else gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    gl::BindTexture(GL_TEXTURE_2D, s.tex);
+    gl::DrawArrays(GL_TRIANGLES, s.first, s.count);
+    ++stats_.draw_calls;
+    stats_.triangles += s.count / 3;
   }
+  gl::DepthMask(GL_TRUE);
+}
+
+void GlRenderer::end_camera() {
   gl::Disable(GL_BLEND);
   gl::Disable(GL_DEPTH_TEST);
   gl::Disable(GL_CULL_FACE);

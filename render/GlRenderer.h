@@ -13,6 +13,7 @@
 #include "render/DrawList.h"
 #include "render/Gl.h"
 #include "render/ProceduralTextures.h"
+#include "render/RenderPass.h"
 #include "render/Text.h"
 
 namespace tl {
@@ -64,7 +65,18 @@ class GlRenderer {
   void ensure_targets(int w, int h);
   const GpuMesh* mesh_for(const std::shared_ptr<const MeshData>& mesh);
   void sweep_meshes();
+  struct DrawItem;
+  // The camera's passes, in the order draw_camera runs them.
   void draw_camera(const DrawList& list, const CameraView& cam, int vx, int vy, int vw, int vh, GLuint fbo, bool post);
+  CameraFrame begin_camera(const DrawList& list, const CameraView& cam, int vx, int vy, int vw, int vh, GLuint fbo, bool post);
+  void collect_visible(const CameraFrame& f);
+  void opaque_pass(const CameraFrame& f);
+  void sky_pass(const CameraFrame& f);
+  void transparent_pass(const CameraFrame& f);
+  void effects_pass(const CameraFrame& f);
+  void end_camera();
+  void use_mesh_program(const CameraFrame& f);
+  void draw_items(const CameraFrame& f, const std::vector<DrawItem>& items);
   void draw_post(const CameraView& cam, int vx, int vy, int vw, int vh);
   void draw_ui(const DrawList& list);
   GLuint gl_texture(TextureId id) const;
@@ -91,6 +103,7 @@ class GlRenderer {
   TextureId white_ = 0, dot_ = 0, noise_ = 0;
 
   std::unordered_map<const MeshData*, std::unique_ptr<GpuMesh>> meshes_;
+  std::vector<DrawItem> opaque_, blended_;  // this camera's, kept to reuse their storage
   uint64_t frame_no_ = 0;
   RenderStats stats_;
   TextEngine text_;
