@@ -258,8 +258,10 @@ void GamePlay_GUI_Handler::show_shot_message(const std::string& hit, const std::
 void GamePlay_GUI_Handler::shot_score(const char* hit, const char* score, int coins, int level_score) {
   show_shot_message(hit, score);
   if (tl::Store* store = engine().store) {
-    ps::add_coins(*store, coins);
-    store->set_int(std::string(ps::kLevelScore), level_score);
+    store->atomically([&] {
+      ps::add_coins(*store, coins);
+      store->set_int(std::string(ps::kLevelScore), level_score);
+    });
   }
   invoke("text_off", 2.5f);
 }
@@ -323,7 +325,8 @@ void GamePlay_GUI_Handler::Level_Completed() {
   outcome_ads();
   checksuccess = true;
   tl::Store* store = engine().store;
-  if (store) ps::complete_level(*store, level());
+  // Everything stored for the completed level lands in one commit.
+  if (store) store->atomically([&] { ps::complete_level(*store, level()); });
 
   show(successPanel, true);
   show(MainPlayer, false);

@@ -97,12 +97,19 @@ void DailyRewards::CheckRewards() {
 
 void DailyRewards::ClaimPrize() {
   if (availableReward >= 1) {
-    onClaimPrize.raise(availableReward);
-    if (tl::Store* store = engine().store) {
-      store->set_int(LAST_REWARD, availableReward);
-      store->set_text(LAST_REWARD_TIME, tl::Device::format_round_trip(shifted_now()));
-      store->set_int(DEBUG_TIME, static_cast<int>(std::chrono::duration_cast<hours>(debugTime).count()));
-    }
+    // The day's coins (paid by the claim's listeners) and the claimed day land together.
+    auto claim = [&] {
+      onClaimPrize.raise(availableReward);
+      if (tl::Store* store = engine().store) {
+        store->set_int(LAST_REWARD, availableReward);
+        store->set_text(LAST_REWARD_TIME, tl::Device::format_round_trip(shifted_now()));
+        store->set_int(DEBUG_TIME, static_cast<int>(std::chrono::duration_cast<hours>(debugTime).count()));
+      }
+    };
+    if (tl::Store* store = engine().store)
+      store->atomically(claim);
+    else
+      claim();
   } else {
     log("Error! The player is trying to claim the same reward twice.");
   }
@@ -120,9 +127,11 @@ DailyRewards::Span DailyRewards::GetTimeDifference() const {
 
 void DailyRewards::Reset() {
   if (tl::Store* store = engine().store) {
-    store->delete_key(LAST_REWARD_TIME);
-    store->delete_key(LAST_REWARD);
-    store->delete_key(DEBUG_TIME);
+    store->atomically([&] {
+      store->delete_key(LAST_REWARD_TIME);
+      store->delete_key(LAST_REWARD);
+      store->delete_key(DEBUG_TIME);
+    });
   }
 }
 

@@ -264,8 +264,7 @@ void Guns_Selection::buy_Guns() {
   tl::Store* store = engine().store;
   // A rifle without a catalogue price is not for sale.
   const bool priced = is_shop_rifle(g_no) && g_no < static_cast<int>(GunPrice.size());
-  if (store && priced && tl::player_state::spend_coins(*store, GunPrice[static_cast<size_t>(g_no)])) {
-    store->set_int(tl::player_state::gun_key(g_no), 1);
+  if (store && priced && tl::player_state::buy_rifle(*store, g_no, GunPrice[static_cast<size_t>(g_no)])) {
     if (cash) cash->text = "$ " + std::to_string(store->get_int(tl::player_state::kCoins));
     set_active(GunsBuy, false);
     set_active(PurchasedText, true);

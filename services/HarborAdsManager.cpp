@@ -346,7 +346,7 @@ void HarborAdsManager::HandleRewardedAdClosed(const AdEventArgs&) {
 void HarborAdsManager::grant(int kind) {
   switch (static_cast<RewardType>(kind)) {
     case RewardType::STORE_COINS:
-      if (tl::Store* s = engine().store) tl::player_state::add_coins(*s, 200);
+      if (tl::Store* s = engine().store) s->atomically([&] { tl::player_state::add_coins(*s, 200); });
       log("HB >> STORE_COINS has been rewarded");
       break;
     case RewardType::UNLOCK_SKINS: log("HB >> UNLOCK_SKINS has been rewarded"); break;

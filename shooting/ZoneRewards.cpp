@@ -29,13 +29,17 @@ void show_shot_texts(std::string_view hit_message, std::string_view score_messag
 }
 
 void add_stored_coins(tl::Engine& e, int coins) {
-  if (!e.store) return;
-  e.store->set_int(std::string(ps::kCoins), e.store->get_int(std::string(ps::kCoins), 0) + coins);
+  if (e.store) ps::add_coins(*e.store, coins);
 }
 
 void pay_zone_reward(tl::Engine& e, const ShotZone& zone) {
   show_shot_texts(zone.hit_message, zone.score_message);
-  add_stored_coins(e, zone.coins);
-  if (e.store) e.store->set_int(std::string(ps::kLevelScore), zone.coins);
+  // The coins and the shot's score are one reward: both land or neither.
+  if (e.store) {
+    e.store->atomically([&] {
+      ps::add_coins(*e.store, zone.coins);
+      e.store->set_int(std::string(ps::kLevelScore), zone.coins);
+    });
+  }
   if (GamePlay_GUI_Handler* hud = GamePlay_GUI_Handler::instance.get()) hud->hitText_Off();
 }

@@ -91,6 +91,47 @@ void BM_StoreCommittedWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreCommittedWrite)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 
+// A purchase (coins and ownership in one transaction) against one committed
+// write, timed alternately on the same file so both see the same disk.
+void BM_StorePurchaseTransaction(benchmark::State& state) {
+  constexpr double kTargetRatio = 2.0;
+  TempStore temp;
+  tl::Store& store = temp.store();
+  if (!store.persistent()) {
+    state.SkipWithError(("store is not on disk: " + temp.message()).c_str());
+    return;
+  }
+  std::vector<double> purchase_us, write_us;
+  int i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    store.set_int(tl::player_state::kCoins, 1000000);
+    const auto w0 = Clock::now();
+    store.set_int(tl::player_state::kLevelScore, i);
+    write_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - w0).count());
+    state.ResumeTiming();
+    const auto t0 = Clock::now();
+    const bool bought = tl::player_state::buy_rifle(store, 1 + i % 9, 500);
+    purchase_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    if (!bought) state.SkipWithError("purchase refused");
+    if (++i % kWritesBetweenCheckpoints == 0) {
+      state.PauseTiming();
+      store.checkpoint_passive();
+      state.ResumeTiming();
+    }
+  }
+  if (store.pending_writes() != 0) state.SkipWithError("writes did not reach the file");
+  const double purchase = percentile(purchase_us, 0.5);
+  const double write = percentile(write_us, 0.5);
+  state.counters["purchase_median_us"] = purchase;
+  state.counters["write_median_us"] = write;
+  state.counters["purchase_p99_us"] = percentile(purchase_us, 0.99);
+  state.counters["ratio_to_write"] = purchase / write;
+  state.counters["target_ratio"] = kTargetRatio;
+  state.counters["ratio_to_target"] = purchase / write / kTargetRatio;
+}
+BENCHMARK(BM_StorePurchaseTransaction)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+
 void BM_StoreTextWrite(benchmark::State& state) {
   TempStore temp;
   std::vector<double> us;

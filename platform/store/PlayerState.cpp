@@ -59,4 +59,14 @@ bool spend_coins(Store& store, int price) {
   return true;
 }
 
+bool buy_rifle(Store& store, int index, int price) {
+  const std::string_view key = gun_key(index);
+  if (key.empty()) return false;
+  return store.atomically([&] {
+    if (!spend_coins(store, price)) return false;
+    store.set_int(key, 1);
+    return true;
+  });
+}
+
 }  // namespace tl::player_state

@@ -82,4 +82,8 @@ int add_coins(Store& store, int amount);
 // Takes `price` only when the balance covers it.
 bool spend_coins(Store& store, int price);
 
+// A purchase: takes `price` and marks rifle `index` owned, in one transaction.
+// False (nothing stored) when the balance is short or the rifle has no key.
+bool buy_rifle(Store& store, int index, int price);
+
 }  // namespace tl::player_state

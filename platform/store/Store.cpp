@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -426,35 +427,69 @@ std::string Store::get_text(std::string_view key, std::string_view def) const {
 bool Store::has_key(std::string_view key) const { return mirror_.find(key) != mirror_.end(); }
 
 void Store::set_int(std::string_view key, int value) {
+  if (txn_depth_ > 0) note_transaction_write(key);
   const auto it = mirror_.find(key);
   if (it == mirror_.end())
     mirror_.emplace(std::string(key), value);
   else
     it->second = value;
-  if (db_ != nullptr) after_write(persist(key), key);
+  if (db_ != nullptr && txn_depth_ == 0) after_write(persist(key), key);
 }
 
 void Store::set_text(std::string_view key, std::string_view value) {
+  if (txn_depth_ > 0) note_transaction_write(key);
   const auto it = mirror_.find(key);
   if (it == mirror_.end())
     mirror_.emplace(std::string(key), std::string(value));
   else
     it->second = std::string(value);
-  if (db_ != nullptr) after_write(persist(key), key);
+  if (db_ != nullptr && txn_depth_ == 0) after_write(persist(key), key);
 }
 
 void Store::delete_key(std::string_view key) {
+  if (txn_depth_ > 0) note_transaction_write(key);
   const auto it = mirror_.find(key);
   if (it != mirror_.end()) mirror_.erase(it);
-  if (db_ != nullptr) after_write(persist(key), key);
+  if (db_ != nullptr && txn_depth_ == 0) after_write(persist(key), key);
 }
 
 void Store::delete_all() {
+  if (txn_depth_ > 0) throw std::logic_error("Store::delete_all inside a transaction");
   mirror_.clear();
   pending_.clear();
   if (db_ == nullptr) return;
   pending_clear_ = true;
   after_write(flush_pending(), std::nullopt, "the reset");
+}
+
+void Store::note_transaction_write(std::string_view key) {
+  if (txn_before_.find(key) != txn_before_.end()) return;
+  const auto it = mirror_.find(key);
+  txn_before_.emplace(std::string(key), it == mirror_.end() ? std::nullopt : std::optional<Value>(it->second));
+}
+
+void Store::begin_transaction() { ++txn_depth_; }
+
+void Store::end_transaction() {
+  if (--txn_depth_ > 0) return;
+  if (db_ != nullptr && !txn_before_.empty()) {
+    // Held values from earlier failures join this commit; flush_pending writes
+    // everything in one BEGIN ... COMMIT.
+    for (const auto& [key, before] : txn_before_) pending_.insert(key);
+    after_write(flush_pending(), std::nullopt, "the values of one player action");
+  }
+  txn_before_.clear();
+}
+
+void Store::abandon_transaction() {
+  if (--txn_depth_ > 0) return;  // the outermost call undoes the whole action
+  for (auto& [key, before] : txn_before_) {
+    if (before)
+      mirror_.insert_or_assign(key, std::move(*before));
+    else
+      mirror_.erase(key);
+  }
+  txn_before_.clear();
 }
 
 std::vector<Store::Entry> Store::entries() const {

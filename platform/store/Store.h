@@ -10,6 +10,20 @@
 // call checkpoint_passive() at quiet moments (scene loads). Closing checkpoints
 // too, and a safety checkpoint runs should the WAL ever pass about 40 MB.
 //
+// Transactions: a player action that writes several values (a purchase takes
+// the coins and marks the rifle owned) runs them inside atomically():
+//
+//   store.atomically([&] { spend_coins(store, price); store.set_int(key, 1); });
+//
+// Inside, writes change the in-memory copy at once (reads see them) and reach
+// the file together in one commit when the outermost atomically() returns, so a
+// killed process leaves either all of them or none. Calls nest: an inner one
+// joins the outer. If the body throws, every value it wrote is put back as it
+// was and nothing reaches the file. If the commit itself fails (a full disk),
+// the values are held and retried as one commit like any failed write, so the
+// file never holds half of the action. delete_all() may not be used inside.
+// Writes outside atomically() still commit one by one, as before.
+//
 // Two running instances may share a data folder: SQLite's locks (with a busy
 // timeout) keep the file valid, and each write lands. Each instance keeps its own
 // in-memory copy, so it does not see the other's writes until it reopens; the
@@ -19,11 +33,13 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -72,6 +88,26 @@ class Store {
   void delete_key(std::string_view key);
   void delete_all();
 
+  // Runs `body` as one transaction (see above) and returns what it returns.
+  template <class Body>
+  decltype(auto) atomically(Body&& body) {
+    begin_transaction();
+    try {
+      if constexpr (std::is_void_v<std::invoke_result_t<Body&>>) {
+        body();
+        end_transaction();
+      } else {
+        decltype(auto) result = body();
+        end_transaction();
+        return result;
+      }
+    } catch (...) {
+      abandon_transaction();
+      throw;
+    }
+  }
+  bool in_transaction() const { return txn_depth_ > 0; }
+
   // Every entry, sorted by key.
   std::vector<Entry> entries() const;
 
@@ -103,6 +139,11 @@ class Store {
   int flush_pending();
   void after_write(int rc, std::optional<std::string_view> key, const char* what = "held values");
   void close();
+  // Remembers how `key` was before the running transaction first touched it.
+  void note_transaction_write(std::string_view key);
+  void begin_transaction();
+  void end_transaction();
+  void abandon_transaction();
 
   Map mirror_;
   sqlite3* db_ = nullptr;
@@ -113,6 +154,9 @@ class Store {
   std::set<std::string, std::less<>> pending_;
   bool pending_clear_ = false;
   bool failing_ = false;
+  // The running transaction: its depth and, per key written, the value before it.
+  int txn_depth_ = 0;
+  std::map<std::string, std::optional<Value>, std::less<>> txn_before_;
 };
 
 }  // namespace tl
