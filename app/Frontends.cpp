@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/Gallery.h"
 #include "app/Play.h"
 #include "app/Scenario.h"
 #include "platform/store/PlayerState.h"
@@ -39,6 +40,12 @@ void bot_options(CLI::App& sub, Options& o) {
       ->type_name("N");
 }
 
+void gallery_argument(CLI::App& sub, Options& o) {
+  sub.add_option_function<std::string>("FILE", [&o](const std::string& s) { o.args = {s}; }, "PNG file to write")
+      ->required()
+      ->type_name("");
+}
+
 }  // namespace
 
 const std::vector<Command>& commands() {
@@ -49,6 +56,7 @@ const std::vector<Command>& commands() {
       {"dump", "print the scene tree as JSON (after SCRIPT, if given); logs go to standard error",
        &optional_script_argument, &run_dump},
       {"reset", "delete the player's stored progress", nullptr, &run_reset},
+      {"gallery", "draw every animal and rifle on one sheet, headless", &gallery_argument, &run_gallery},
   };
   return table;
 }

@@ -3,13 +3,23 @@
 // Winding: cross(b - a, c - a) of every triangle points out of the surface; the window
 // culls the other side. Whoever edits a mesh in place bumps `version` so the window
 // uploads it again.
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/Math.h"
 
 namespace tl {
+
+// The bones a skinned mesh bends with, named by their path below the parent of the object
+// carrying the mesh ("Hips/Spine/Chest"), with each bone's rest pose in mesh space.
+struct MeshSkeleton {
+  std::vector<std::string> bone_paths;
+  std::vector<Mat4> inverse_bind;  // mesh space to the bone's own space at rest
+};
 
 struct MeshData {
   std::vector<Vec3> positions, normals;
@@ -18,6 +28,19 @@ struct MeshData {
   std::vector<uint32_t> indices;
   Bounds bounds;
   uint64_t version = 0;
+
+  // Skinned meshes: up to four bones per vertex (indexes into the skeleton), weights
+  // summing to 1. A mesh drawn without its bones shows its rest pose.
+  std::vector<std::array<uint8_t, 4>> bone_indices;
+  std::vector<std::array<float, 4>> bone_weights;
+  std::shared_ptr<const MeshSkeleton> skeleton;
+  // A coarser copy for distant views (as seen through a 60 degree lens) and where it starts.
+  std::shared_ptr<const MeshData> far_detail;
+  float far_from = 0;
+
+  bool skinned() const {
+    return skeleton && !positions.empty() && bone_indices.size() == positions.size() && bone_weights.size() == positions.size();
+  }
 
   void recompute_bounds() {
     if (positions.empty()) {
