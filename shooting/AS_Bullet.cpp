@@ -144,6 +144,7 @@ bool AS_Bullet::RayShoot(bool first) {
     const tl::RaycastHit& hit = hits[static_cast<size_t>(c.index)];
     tl::Object& struck = hit.collider->object();
     ++processed;
+    if (strike_listener) strike_listener(*this, hit);
     if (first) firsthited = true;
     else hited = true;
     if (tl::Rigidbody* body = hit.rigidbody()) body->add_force(d * static_cast<float>(HitForce));

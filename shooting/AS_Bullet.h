@@ -56,6 +56,8 @@ class AS_Bullet : public tl::Behaviour, public tl::ShotSource {
   static inline tl::Ref<AS_Bullet> instance;
   // Every layer but 2, 4, 26, 27 and 29.
   static constexpr int ignoreWalkThru = -738197525;
+  // Told of each strike just before it lands (the shot record listens).
+  static inline void (*strike_listener)(AS_Bullet&, const tl::RaycastHit&) = nullptr;
 
   bool RayShoot(bool first);
   void FirstDetectTarget();

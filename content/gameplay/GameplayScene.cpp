@@ -18,6 +18,7 @@
 #include "platform/core/Audio.h"
 #include "platform/core/ContentRegistry.h"
 #include "services/PlayBGSound.h"
+#include "shooting/ShotPath.h"
 #include "state/Global_Scripts.h"
 
 namespace {
@@ -97,6 +98,8 @@ void build_game_play(tl::Scene& s) {
 
   // The timer comes first: its creation sets a default that the level set-up replaces.
   Timer& timer = s.create("Timer").add<Timer>();
+  // Before any bullet, so its samples are taken ahead of the bullet's own sweep each step.
+  s.create("ShotRecorder").add<ShotRecorder>();
 
   tl::Object& levels = s.create("LevelsHandler");
   LevelsHandler& lh = levels.add<LevelsHandler>();
