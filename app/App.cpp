@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/core/ContentRegistry.h"
+#include "platform/settings/PlayerSettings.h"
 #include "state/Global_Scripts.h"
 
 namespace tl {
@@ -53,7 +54,11 @@ App::App(const Options& o) : opts_(o) {
   engine_->store = store_.get();
   engine_->device = &device_;
   std::vector<std::string> problems;
-  services_ = std::make_unique<GameServices>(*engine_, device_, GameServices::Config{o.ads, dir, o.settings}, &problems);
+  // The player's own settings (sound, look, keys, display) are the window's; the rest are the services'.
+  std::vector<std::pair<std::string, std::string>> service_settings;
+  for (auto& kv : o.settings)
+    if (!is_player_setting(kv.first)) service_settings.push_back(kv);
+  services_ = std::make_unique<GameServices>(*engine_, device_, GameServices::Config{o.ads, dir, service_settings}, &problems);
   for (const std::string& p : problems) std::fprintf(stderr, "timberline: %s\n", p.c_str());
   ContentRegistry::install(*engine_);
   Global_Scripts::reset_for_new_run();

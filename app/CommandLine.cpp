@@ -9,6 +9,7 @@
 
 #include "app/Frontends.h"
 #include "platform/core/ContentRegistry.h"
+#include "platform/settings/PlayerSettings.h"
 #include "platform/store/PlayerState.h"
 #include "services/GameSettings.h"
 
@@ -92,8 +93,16 @@ CLI::Validator setting() {
       [](std::string& s) -> std::string {
         size_t eq = s.find('=');
         if (eq == std::string::npos || eq == 0) return "takes KEY=VALUE, not \"" + s + "\"";
+        std::string key = s.substr(0, eq), value = s.substr(eq + 1);
+        if (is_player_setting(key)) {
+          PlayerSettings trial;
+          // A key may move from its default action for the run; only the key itself is checked here.
+          trial.keys.clear();
+          if (auto msg = trial.set(key, value)) return *msg;
+          return {};
+        }
         GameSettings trial = GameSettings::get();
-        if (auto msg = trial.set(s.substr(0, eq), s.substr(eq + 1))) return *msg;
+        if (auto msg = trial.set(key, value)) return *msg;
         return {};
       },
       "");
@@ -142,7 +151,7 @@ void add_common_options(CLI::App& a, Options& o) {
        "headless frame length in seconds, 0.0001 to 1 (default 1/60)")
       ->check(seconds(0.0001, 1))
       ->type_name("S");
-  a.add_option("--set", "override a game setting for this run (privacy_url, share_text ...); repeatable")
+  a.add_option("--set", "override a setting for this run (sound.master, keys.reload, privacy_url ...); repeatable")
       ->check(setting())
       ->type_name("KEY=VALUE")
       ->take_all()

@@ -24,6 +24,7 @@
 #include "render/Screenshot.h"
 #include "render/UiInput.h"
 #include "render/Window.h"
+#include "platform/settings/PlayerSettings.h"
 
 namespace tl {
 
@@ -153,9 +154,16 @@ int play_in_window(const Options& o) {
     const char* wl = std::getenv("WAYLAND_DISPLAY");
     SDL_SetHint(SDL_HINT_VIDEODRIVER, wl && *wl ? "wayland,x11" : "x11");
   }
+  // The player's settings file; a broken one is moved aside and said so once.
+  Settings& settings = Settings::get();
+  std::vector<std::string> settings_problems = settings.open(default_settings_file(), o.settings);
+  for (const std::string& p : settings_problems) std::fprintf(stderr, "timberline: settings: %s\n", p.c_str());
+  const PlayerSettings& ps = settings.effective();
   WindowOptions wo;
-  wo.width = 1280;
-  wo.height = 720;
+  wo.width = ps.window_width;
+  wo.height = ps.window_height;
+  wo.full_screen = ps.full_screen;
+  wo.vsync = ps.vsync;
   std::string err;
   auto window = Window::open(wo, &err);
   if (!window) {
@@ -169,6 +177,7 @@ int play_in_window(const Options& o) {
   }
   App app(o);
   Engine& e = app.engine();
+  for (const std::string& p : settings_problems) e.log("settings: " + p);
   // A piece still baking on its worker arrives a frame later rather than stalling this one;
   // a recording keeps exact frames so its replay matches.
   e.deterministic_assets = !o.record.empty();
@@ -206,9 +215,28 @@ int play_in_window(const Options& o) {
   bool text_input = false, captured = false;
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
-  const bool vsync = SDL_GL_GetSwapInterval() != 0;
+  bool vsync = SDL_GL_GetSwapInterval() != 0;
+  int applied = -1;
+  int applied_w = ps.window_width, applied_h = ps.window_height;
   bool running = true;
   while (running) {
+    // A change in the settings panel takes effect on the next frame.
+    if (settings.revision() != applied) {
+      applied = settings.revision();
+      const PlayerSettings& now = settings.effective();
+      controls.apply(now);
+      sink.apply(now);
+      if (now.full_screen != window->full_screen()) window->set_full_screen(now.full_screen);
+      e.screen.full_screen = window->full_screen();
+      // Only a new size from the panel moves the window; a drag by the player stands otherwise.
+      if (!window->full_screen() && (now.window_width != applied_w || now.window_height != applied_h)) {
+        window->set_size(now.window_width, now.window_height);
+        applied_w = now.window_width;
+        applied_h = now.window_height;
+      }
+      SDL_GL_SetSwapInterval(now.vsync ? 1 : 0);
+      vsync = SDL_GL_GetSwapInterval() != 0;
+    }
     events.clear();
     window->poll(events);
     if (events.quit) break;
@@ -221,10 +249,7 @@ int play_in_window(const Options& o) {
     controls.set_mapping(ww, wh, fs.width, fs.height);
     ui.begin_frame(e);
     for (const InputEvent& ev : events.events) controls.handle(e, ev);
-    if (controls.take_full_screen_toggle()) {
-      window->toggle_full_screen();
-      e.screen.full_screen = window->full_screen();
-    }
+    if (controls.take_full_screen_toggle()) settings.change("display.full_screen", window->full_screen() ? "false" : "true");
     if (ui.editing() != text_input) {
       text_input = ui.editing();
       window->start_text_input(text_input);
@@ -257,11 +282,12 @@ int play_in_window(const Options& o) {
     }
     if (app.device().quit_requested()) running = false;
 
-    // The game's frame rate paces the loop; vsync alone would miss a rate below the
-    // display's, and some displays (a virtual one) do not block on vsync at all.
-    int target = e.time().target_frame_rate;
+    // The player's frame cap paces the loop (the game asks for 60, the default cap); vsync
+    // alone would miss a cap below the display's rate, and some displays (a virtual one) do
+    // not block on vsync at all.
+    int target = settings.effective().frame_cap;
     if (target > 0 || !vsync) {
-      double period = 1.0 / (target > 0 ? std::min(target, 1000) : 240);
+      double period = 1.0 / (target > 0 ? std::min(target, 1000) : 1000);
       auto due = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
       if (Clock::now() < due) std::this_thread::sleep_until(due);
     }

@@ -28,11 +28,47 @@ bool on_look_pad(Object& o) {
   return false;
 }
 
-bool is_move_key(const std::string& k) {
-  return k == "w" || k == "a" || k == "s" || k == "d" || k == "up" || k == "down" || k == "left" || k == "right";
+// The arrows move too, whatever the movement keys are bound to.
+const char* arrow_action(const std::string& k) {
+  if (k == "up") return "forward";
+  if (k == "down") return "back";
+  if (k == "left") return "left";
+  if (k == "right") return "right";
+  return nullptr;
 }
 
+bool is_move_action(const std::string& a) { return a == "forward" || a == "back" || a == "left" || a == "right"; }
+
+bool press_button_named(Engine& e, const std::string& path) {
+  Object* o = e.find_any(path);
+  if (!o || !o->active_in_hierarchy()) return false;
+  auto* b = o->get<Button>();
+  if (!b || !b->interactable) return false;
+  b->click();
+  return true;
+}
+
+constexpr const char* kThermalButton = "Canvas/GamePlayUI/Controls/InfraredBtn";
+
 }  // namespace
+
+void DesktopControls::apply(const PlayerSettings& s) { settings_ = s; }
+
+bool DesktopControls::scoped(Engine& e) {
+  const TypeInfo* gun = TypeRegistry::get().find("Gun");
+  const FieldInfo* zooming = gun ? gun->find_field("Zooming") : nullptr;
+  Component* c = gun ? e.find_component(*gun) : nullptr;
+  if (!zooming || !c) return false;
+  auto v = zooming->get(c);
+  return value_to_text(v) == "true";
+}
+
+Vec2 DesktopControls::look_axes(Engine& e, Vec2 motion) const {
+  float speed = look_sensitivity * (scoped(e) ? settings_.scope_sensitivity : settings_.hip_sensitivity);
+  // Screen y grows downwards, the look axis upwards.
+  float y = -motion.y * speed;
+  return {motion.x * speed, settings_.invert_vertical ? -y : y};
+}
 
 void DesktopControls::set_mapping(int window_w, int window_h, int frame_w, int frame_h) {
   sx_ = window_w > 0 ? static_cast<float>(frame_w) / static_cast<float>(window_w) : 1;
@@ -192,7 +228,8 @@ void DesktopControls::handle(Engine& e, const InputEvent& ev) {
 
 void DesktopControls::key_down(Engine& e, const std::string& k, bool repeat) {
   if (k.empty()) return;
-  if (k == "f11") {
+  std::string action = settings_.action_for_key(k);
+  if (action == "full_screen") {
     if (!repeat) full_screen_toggle_ = true;
     return;
   }
@@ -208,15 +245,19 @@ void DesktopControls::key_down(Engine& e, const std::string& k, bool repeat) {
     in.back_pressed = true;
     release(e);
     act(e, "key back");
-  } else if (k == "r") {
+  } else if (action == "reload") {
     if (shooting_controls::reload(e)) act(e, "reload");
-  } else if (k == "left shift") {
+  } else if (action == "hold_breath") {
     if (!breath_ && shooting_controls::hold_breath(e, true)) {
       breath_ = true;
       act(e, "hold-breath on");
     }
-  } else if (k == "space") {
+  } else if (action == "jump") {
     in.press_button("Jump");
+  } else if (action == "zoom") {
+    zoom(e);
+  } else if (action == "thermal") {
+    if (press_button_named(e, kThermalButton)) act(e, std::string("press ") + kThermalButton);
   }
 }
 
@@ -224,10 +265,11 @@ void DesktopControls::key_up(Engine& e, const std::string& k) {
   if (!held_keys_.erase(k)) return;
   Input& in = e.input();
   in.release_key(k);
-  if (k == "left shift" && breath_) {
+  std::string action = settings_.action_for_key(k);
+  if (action == "hold_breath" && breath_) {
     breath_ = false;
     if (shooting_controls::hold_breath(e, false)) act(e, "hold-breath off");
-  } else if (k == "space") {
+  } else if (action == "jump") {
     in.release_button("Jump");
   }
 }
@@ -240,9 +282,9 @@ void DesktopControls::before_frame(Engine& e) {
     if (!rig_present(e) || (ads && ads->full_screen_open()) || e.time().time_scale <= 0) release(e);
   }
   if (captured_ || right_held_) {
-    in.set_axis("Mouse X", look_.x * look_sensitivity);
-    // Screen y grows downwards, the look axis upwards.
-    in.set_axis("Mouse Y", -look_.y * look_sensitivity);
+    Vec2 axes = look_axes(e, look_);
+    in.set_axis("Mouse X", axes.x);
+    in.set_axis("Mouse Y", axes.y);
     looked_ = true;
   } else if (looked_) {
     in.set_axis("Mouse X", 0);
@@ -251,11 +293,15 @@ void DesktopControls::before_frame(Engine& e) {
   }
   look_ = {};
 
-  auto held = [&](const char* a, const char* b) { return held_keys_.count(a) || held_keys_.count(b); };
-  float h = (held("d", "right") ? 1.0f : 0.0f) - (held("a", "left") ? 1.0f : 0.0f);
-  float v = (held("w", "up") ? 1.0f : 0.0f) - (held("s", "down") ? 1.0f : 0.0f);
-  bool any = false;
-  for (const std::string& k : held_keys_) any = any || is_move_key(k);
+  std::set<std::string> moving;
+  for (const std::string& k : held_keys_) {
+    const char* arrow = arrow_action(k);
+    std::string a = arrow ? arrow : settings_.action_for_key(k);
+    if (is_move_action(a)) moving.insert(a);
+  }
+  float h = (moving.count("right") ? 1.0f : 0.0f) - (moving.count("left") ? 1.0f : 0.0f);
+  float v = (moving.count("forward") ? 1.0f : 0.0f) - (moving.count("back") ? 1.0f : 0.0f);
+  bool any = !moving.empty();
   if (any || moved_) {
     in.set_axis("Horizontal", h);
     in.set_axis("Vertical", v);

@@ -1,6 +1,7 @@
 #pragma once
 // Mouse and keyboard for a desktop player, on top of the phone-style interface input.
 //
+// The keys and look speeds are the player's settings (apply()); the defaults are below.
 // Looking: while the game has a player rig, a left click on the open view takes the mouse
 // (the pointer hides, mouse motion turns the view, every left click fires, right click
 // works the scope); Escape gives the mouse back and is the device's back key. Without
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "platform/core/Engine.h"
+#include "platform/settings/PlayerSettings.h"
 #include "render/UiInput.h"
 #include "render/Window.h"
 
@@ -31,6 +33,13 @@ class DesktopControls {
   // Axis units per pixel of mouse motion: about 0.15 degrees a pixel with the look controller's
   // sensitivity, a desktop mouse feel (the touch pads turn finger motion much faster).
   float look_sensitivity = 0.01f;
+
+  // The player's keys, look speeds (without and through the scope) and vertical inversion.
+  void apply(const PlayerSettings& s);
+  // Whether the rifle is looking through its scope now.
+  static bool scoped(Engine& e);
+  // The look axes for mouse motion in window pixels, with the player's speed and inversion.
+  Vec2 look_axes(Engine& e, Vec2 motion) const;
 
   // Window pixels to frame pixels (the frame may be smaller: adaptive resolution).
   void set_mapping(int window_w, int window_h, int frame_w, int frame_h);
@@ -77,6 +86,7 @@ class DesktopControls {
   bool breath_ = false;
   bool full_screen_toggle_ = false;
   std::set<std::string> held_keys_;
+  PlayerSettings settings_;
 };
 
 }  // namespace tl

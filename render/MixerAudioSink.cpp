@@ -37,7 +37,7 @@ void MixerAudioSink::stop(const AudioSource& src) {
 void MixerAudioSink::set_pitch(const AudioSource& src, float pitch) { mixer_.set_pitch(&src, pitch); }
 
 void MixerAudioSink::sync(Engine& e) {
-  mixer_.set_master_volume(e.audio_listener.volume);
+  mixer_.set_master_volume(e.audio_listener.volume * player_master_);
   mixer_.set_paused(e.audio_listener.pause);
   // A source stops telling the sink once its clip has run out; forget those, and follow
   // volume or mute changes on the ones still going.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/core/Audio.h"
+#include "platform/settings/PlayerSettings.h"
 #include "render/Audio.h"
 
 namespace tl {
@@ -24,6 +25,8 @@ class MixerAudioSink : public AudioSink {
 
   // Once a frame: listener volume and pause, and the volume or mute of playing sources.
   void sync(Engine& e);
+  // The player's master volume on top of the game's listener volume.
+  void apply(const PlayerSettings& s) { player_master_ = s.master_volume; }
 
   // The samples for a clip name (made once), or null when nothing can voice it.
   ClipSamples samples(const AudioClip& clip);
@@ -32,6 +35,7 @@ class MixerAudioSink : public AudioSink {
 
  private:
   Mixer& mixer_;
+  float player_master_ = 1;
   std::map<std::string, ClipSamples, std::less<>> cache_;
   std::set<std::string> missing_;
   struct Voiced {
