@@ -1,9 +1,11 @@
 // The player's controls as scenario commands: aim, fire, zoom, zoom-toggle, zoom-step,
-// reload, hold-breath.
+// reload, hold-breath; and `screen W H`, the size of the device's screen.
 #include <cstdlib>
 
 #include "app/Scenario.h"
 #include "platform/shooting/ScriptControls.h"
+#include "platform/store/PlayerState.h"
+#include "platform/store/Store.h"
 
 namespace tl {
 
@@ -48,6 +50,25 @@ void install_player_controls() {
     if (a.size() != 1 || (a[0] != "on" && a[0] != "off")) return "hold-breath takes on or off";
     std::string why;
     return result(shooting_controls::hold_breath(app.engine(), a[0] == "on", &why), why, "hold-breath");
+  };
+  // Pretends the device has a screen of this size, as if it had been launched on it: the
+  // resolution the game remembers as the screen's own follows.
+  c["screen"] = [](App& app, const std::vector<std::string>& a) -> std::string {
+    char* end_w = nullptr;
+    char* end_h = nullptr;
+    long w = a.size() == 2 ? std::strtol(a[0].c_str(), &end_w, 10) : 0;
+    long h = a.size() == 2 ? std::strtol(a[1].c_str(), &end_h, 10) : 0;
+    if (a.size() != 2 || *end_w || *end_h || w < 16 || h < 16 || w > 8192 || h > 8192)
+      return "screen takes a width and a height in pixels, 16 to 8192";
+    ScreenState& sc = app.engine().screen;
+    sc.native_width = sc.width = static_cast<int>(w);
+    sc.native_height = sc.height = static_cast<int>(h);
+    Store& store = app.store();
+    if (store.has_key(player_state::kGotOriginals)) {
+      store.set_int(player_state::kOriginalResolutionWidth, sc.width);
+      store.set_int(player_state::kOriginalResolutionHeight, sc.height);
+    }
+    return {};
   };
 }
 

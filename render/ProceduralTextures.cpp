@@ -77,14 +77,17 @@ bool make_procedural_texture(std::string_view name, Image8& out) {
       c[3] = 1 - smooth(0.85f, 1.0f, d);
     });
   } else if (name == "scope") {
-    // Black outside the lens, a thin dark rim, a crosshair with thicker outer posts and mil dots.
-    const int n = 512;
+    // The sight picture on its square: black beyond the ring, a dark rim with a soft inner
+    // shadow and a faint blue cast toward the glass's edge, a crosshair with thicker outer
+    // posts and mil dots.
+    const int n = 1024;
     fill(out, n, n, false, [n](float u, float v, float* c) {
       float x = (u - 0.5f) * 2, y = (v - 0.5f) * 2;
       float d = std::hypot(x, y);
       float px = 2.0f / static_cast<float>(n);
-      float lens = smooth(0.96f, 0.96f + 2 * px, d);
-      float rim = smooth(0.90f, 0.93f, d) * 0.6f;
+      float lens = smooth(0.965f, 0.965f + 2 * px, d);
+      float rim = smooth(0.90f, 0.95f, d) * 0.85f;
+      float shade = smooth(0.55f, 0.95f, d) * 0.35f;
       float ax = std::fabs(x), ay = std::fabs(y);
       float thin = 1.2f * px, thick = 5 * px;
       float line = 0;
@@ -94,8 +97,13 @@ bool make_procedural_texture(std::string_view name, Image8& out) {
         float m = 0.1f * static_cast<float>(k);
         if (std::hypot(ax - m, ay) < 3 * px || std::hypot(ax, ay - m) < 3 * px) line = 1;
       }
-      float a = std::max({lens, rim, line * (d < 0.96f ? 0.9f : 0.0f)});
-      c[0] = c[1] = c[2] = 0;
+      float ink = std::max({lens, rim, line * (d < 0.96f ? 0.92f : 0.0f)});
+      float a = ink + (1 - ink) * shade;
+      // The shading is tinted; the ink is black.
+      float tint = a > 0 ? (1 - ink) * shade / a : 0;
+      c[0] = 0.02f * tint;
+      c[1] = 0.05f * tint;
+      c[2] = 0.12f * tint;
       c[3] = a;
     });
   } else if (name == "noise") {

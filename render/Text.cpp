@@ -188,7 +188,14 @@ TextEngine::TextEngine(const std::string& regular, const std::string& bold) {
     error_.clear();
     fonts_[1] = nullptr;
   }
+  // Icons (pause, reload, scope ...) are glyphs of the icon font, drawn like any letter.
+  fonts_[2] = std::make_unique<Font>();
+  std::string err = error_;
+  if (ok_ && !load(*fonts_[2], kIconFont)) fonts_[2] = nullptr;
+  error_ = err;
 }
+
+bool TextEngine::is_icon(uint32_t cp) { return cp >= 0xF000 && cp < 0xF300; }
 
 TextEngine::~TextEngine() = default;
 
@@ -267,7 +274,7 @@ TextLayout TextEngine::layout(std::string_view text, const TextStyle& style, Rec
   for (size_t k = 0; k < chars.size(); ++k) {
     auto& c = chars[k];
     if (c.codepoint == '\t') c.codepoint = ' ';
-    int font = c.bold && fonts_[1] ? 1 : 0;
+    int font = is_icon(c.codepoint) && fonts_[2] ? 2 : c.bold && fonts_[1] ? 1 : 0;
     int px = static_cast<int>(std::lround(std::clamp(c.size, kMinSize, kMaxSize)));
     const Glyph& g = glyph(font, px, c.codepoint == '\n' || c.codepoint == '\r' ? ' ' : c.codepoint);
     items[k] = {&g, font, px, c.codepoint == '\n' || c.codepoint == '\r' ? 0.0f : g.advance};

@@ -51,6 +51,9 @@ class TextEngine {
  public:
   static constexpr const char* kRegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   static constexpr const char* kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  static constexpr const char* kIconFont = "/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf";
+  // Code points of the icon font's glyphs (a private-use block).
+  static bool is_icon(uint32_t cp);
 
   explicit TextEngine(const std::string& regular = kRegularFont, const std::string& bold = kBoldFont);
   ~TextEngine();
@@ -81,7 +84,7 @@ class TextEngine {
   const Glyph& glyph(int font, int px, uint32_t cp);
   bool load(Font& f, const std::string& path);
 
-  std::unique_ptr<Font> fonts_[2];
+  std::unique_ptr<Font> fonts_[3];
   std::map<uint64_t, Glyph> glyphs_;
   std::vector<GlyphPage> pages_;
   bool ok_ = false;

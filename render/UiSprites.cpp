@@ -231,7 +231,8 @@ const std::vector<std::string>& ui_sprite_names() {
       "flag_ca",       "flag_us",       "flag_no",      "flag_fi",       "flag_de",       "flag_nz",
       "mode_sniper",   "mode_safari",   "mode_classic", "mode_free",     "mode_open",     "splash_forest",
       "forest_dusk",   "lodge",         "rifle_0",      "rifle_1",       "rifle_2",       "rifle_3",
-      "rifle_4",       "rifle_5",       "rifle_6",      "rifle_7",       "rifle_8",       "rifle_9"};
+      "rifle_4",       "rifle_5",       "rifle_6",      "rifle_7",       "rifle_8",       "rifle_9",
+      "minimap",       "view_cone"};
   return names;
 }
 
@@ -323,6 +324,25 @@ bool make_ui_sprite(std::string_view name, Image8& out) {
       };
       float d = std::min(segment(u, v, {0.18f, 0.52f}, {0.42f, 0.76f}), segment(u, v, {0.42f, 0.76f}, {0.84f, 0.26f})) - 0.07f;
       return Rgba{1, 1, 1, cover(d, px)};
+    });
+  } else if (name == "minimap") {
+    // A round map: rings every third of its range and a north-south, east-west cross.
+    fill(out, 256, 256, [](float u, float v, float px) {
+      float r = std::hypot(u - 0.5f, v - 0.5f);
+      float disc = cover(r - 0.49f, px);
+      float ring = 0;
+      for (float k : {0.163f, 0.326f, 0.49f}) ring = std::max(ring, cover(std::fabs(r - k) - 0.004f, px));
+      float cross = std::max(cover(std::fabs(u - 0.5f) - 0.002f, px), cover(std::fabs(v - 0.5f) - 0.002f, px)) * 0.5f;
+      float k = 1 + 0.9f * std::max(ring, cross);
+      return Rgba{0.5f * k, 0.62f * k, 0.5f * k, disc};
+    });
+  } else if (name == "view_cone") {
+    // What the hunter sees: a wedge opening upwards from the bottom centre, fading out.
+    fill(out, 192, 128, [](float u, float v, float px) {
+      float dx = u - 0.5f, dy = 1 - v;
+      float angle = std::atan2(std::fabs(dx) * 1.5f, std::max(dy, 1e-4f));
+      float inside = cover(angle - 0.55f, px * 3);
+      return Rgba{1, 1, 1, inside * (1 - dy * 0.8f)};
     });
   } else if (name == "lodge") {
     fill(out, 256, 256, [](float u, float v, float px) {

@@ -2,6 +2,9 @@
 
 #include "content/gameplay/GameplayHooks.h"
 #include "content/gameplay/GameplayUi.h"
+#include "content/gameplay/HudMiniMap.h"
+#include "content/menus/MenuWidgets.h"
+#include "content/menus/UiLayout.h"
 #include "hud/GamePlay_GUI_Handler.h"
 #include "level/LevelsHandler.h"
 #include "level/Timer.h"
@@ -18,6 +21,8 @@ constexpr Color kPanel{0.04f, 0.06f, 0.05f, 0.82f};
 constexpr Color kCover{0.02f, 0.03f, 0.03f, 1};
 constexpr Color kGold{1, 0.8f, 0.25f, 1};
 constexpr Color kDim{1, 1, 1, 0.25f};
+// Behind every in-play label and control: dark enough that white reads on snow.
+constexpr Color kBacking{0.03f, 0.05f, 0.04f, 0.72f};
 
 tl::Text& title(tl::Scene& s, tl::Object& parent, const std::string& label, float y = 250) {
   tl::Text& t = text(s, parent, "Title", kCenter, {0, y}, {900, 70}, label, 52, kGold);
@@ -31,31 +36,140 @@ tl::Text& labelled(tl::Scene& s, tl::Object& parent, const std::string& name, Ve
   text(s, parent, name + "Caption", anchor, pos + Vec2{0, 24}, {260, 24}, caption, 18, {0.8f, 0.8f, 0.8f, 1});
   return text(s, parent, name, anchor, pos, {260, 40}, value, 30);
 }
+tl::Image& backing(tl::Scene& s, tl::Object& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size) {
+  tl::Image& img = image(s, parent, name, anchor, pos, size, kBacking);
+  img.raycast_target = false;
+  return img;
+}
+
+void timer_text(tl::Scene& s, tl::Object& top, LevelsHandler& lh, Timer& timer) {
+  int level = Global_Scripts::CurrLevelIndex;
+  float limit = level >= 0 && level < static_cast<int>(lh.TimeCount.size()) ? lh.TimeCount[level] : timer.time;
+  timer.timerText = &text(s, top, "TimerText", kTopLeft, {105, -36}, {200, 56}, Timer::clock_text(limit), 44);
+  timer.timerText->bold = true;
+}
+
+// The scope overlay fills the screen: the lens on the ring, black masks beyond it. It
+// reaches past the safe area to the screen's edges.
+tl::Image& scope_overlay(tl::Scene& s, tl::Object& ui) {
+  tl::Object& o = s.create("ScopeOverlay", &ui);
+  o.add<tl::RectTransform>().stretch();
+  auto& root = o.add<tl::Image>();
+  root.color = {0, 0, 0, 0};
+  root.raycast_target = false;
+  for (const char* name : {"MaskLeft", "MaskRight", "MaskTop", "MaskBottom"}) {
+    tl::Image& m = image(s, o, name, kCenter, {}, {1, 1}, Color::black());
+    m.raycast_target = false;
+  }
+  tl::Image& lens = image(s, o, "Lens", kCenter, {}, {712, 712}, Color::white(), "scope");
+  lens.raycast_target = false;
+  o.add<ui_layout::ScopeFrame>();
+  o.set_active(false);
+  return root;
+}
+
+// The zoom slider: a thin track the width of a finger, filled from the bottom.
+tl::Slider& zoom_slider(tl::Scene& s, tl::Object& ui) {
+  tl::Object& o = s.create("ZoomSlider", &ui);
+  auto& rt = o.add<tl::RectTransform>();
+  rt.anchor_min = {1, 0};
+  rt.anchor_max = {1, 1};
+  rt.pivot = {0.5f, 0.5f};
+  rt.anchored_position = {-160, 0};
+  rt.size_delta = {100, -440};
+  o.add<tl::Image>().color = {0, 0, 0, 0};
+  image(s, o, "Track", kCenter, {}, {26, 0}, kBacking).object().get<tl::RectTransform>()->anchor_min = {0.5f, 0};
+  o.find_child("Track")->get<tl::RectTransform>()->anchor_max = {0.5f, 1};
+  tl::Object& fill = s.create("Fill", &o);
+  auto& frt = fill.add<tl::RectTransform>();
+  frt.anchor_min = {0.5f, 0};
+  frt.anchor_max = {0.5f, 1};
+  frt.size_delta = {16, -10};
+  auto& img = fill.add<tl::Image>();
+  img.color = kGold;
+  img.image_type = tl::ImageType::Filled;
+  img.fill_method = tl::FillMethod::Vertical;
+  img.raycast_target = false;
+  img.set_fill_amount(0);
+  o.add<menus_ui::SliderFill>();
+  auto& sl = o.add<tl::Slider>();
+  sl.min_value = 0;
+  sl.max_value = 3;
+  sl.whole_numbers = true;
+  sl.interactable = true;
+  return sl;
+}
+
 }  // namespace
+
+tl::Button& icon_button(tl::Scene& s, tl::Object& parent, const std::string& name, Vec2 anchor, Vec2 pos,
+                        const char* glyph, const std::string& caption, tl::Component& target, const std::string& op) {
+  tl::Object& o = widget(s, parent, name, anchor, pos, {100, 100});
+  o.add<tl::Image>().color = kBacking;
+  auto& b = o.add<tl::Button>();
+  b.on_click.add(target, op);
+  dress_icon(s, o, glyph, caption);
+  return b;
+}
+
+void dress_icon(tl::Scene& s, tl::Object& button, const char* glyph, const std::string& caption) {
+  if (auto* img = button.get<tl::Image>()) img->color = kBacking;
+  tl::Object* label = button.find_child("Text");
+  if (!label) label = button.find_child("Label");
+  if (!label) {
+    label = &s.create("Text", &button);
+    label->add<tl::RectTransform>().stretch();
+    label->add<tl::Text>();
+  }
+  auto& t = *label->get<tl::Text>();
+  t.text = glyph;
+  t.color = Color::white();
+  t.font_size = caption.empty() ? 44 : 38;
+  label->get<tl::RectTransform>()->stretch(0, 0, 0, caption.empty() ? 0 : 24);
+  if (!caption.empty()) {
+    tl::Object* cap = button.find_child("Caption");
+    if (!cap) {
+      cap = &s.create("Caption", &button);
+      cap->add<tl::RectTransform>().place({0.5f, 0}, {0, 16}, {96, 24});
+      cap->add<tl::Text>();
+    }
+    auto& c = *cap->get<tl::Text>();
+    c.text = caption;
+    c.font_size = 15;
+    c.bold = true;
+    c.color = kGold;
+  }
+}
 
 GameplayHud build_gameplay_hud(tl::Scene& s, GamePlay_GUI_Handler& g, LevelsHandler& lh, Timer& timer) {
   GameplayHud h;
   tl::Object& canvas = s.create("Canvas");
   canvas.add<tl::RectTransform>();
-  canvas.add<tl::Canvas>();
+  ui_layout::fit_canvas(canvas.add<tl::Canvas>());
   h.canvas = &canvas;
 
   // ---- in play
+  // Everything in play hangs from the safe area's corners: a column of controls at each
+  // side, the read-outs at the top of the columns, the middle left to the sight.
   tl::Object& ui = s.create("GamePlayUI", &canvas);
   ui.add<tl::RectTransform>().stretch();
+  ui.add<ui_layout::SafeArea>();
   h.play_ui = &ui;
   g.GamePlayUI = &ui;
+  // Under everything else in play: only the lens read-outs and the controls at the sides
+  // show with the scope up, and those sit in the bands beside the lens.
+  h.scope = &scope_overlay(s, ui);
 
-  tl::Object& top = widget(s, ui, "TopBar", kTop, {0, -40}, {1280, 80});
-  image(s, top, "Backdrop", kCenter, {}, {1280, 80}, {0, 0, 0, 0.35f});
-  g.HuntedAnimal = &text(s, top, "HuntedAnimal", kLeft, {200, 0}, {200, 50}, "0/1", 34);
-  text(s, top, "HuntedCaption", kLeft, {90, 0}, {140, 40}, "KILLS", 22, kGold);
-  int level = Global_Scripts::CurrLevelIndex;
-  float limit = level >= 0 && level < static_cast<int>(lh.TimeCount.size()) ? lh.TimeCount[level] : timer.time;
-  timer.timerText = &text(s, top, "TimerText", kCenter, {0, 0}, {220, 56}, Timer::clock_text(limit), 40);
-  g.PTSText = &text(s, top, "PTSText", kRight, {-160, 0}, {260, 50}, "0 PTS", 32, kGold);
+  tl::Object& top = s.create("TopBar", &ui);
+  top.add<tl::RectTransform>().stretch();
+  backing(s, top, "LeftPlate", kTopLeft, {105, -55}, {210, 110});
+  timer_text(s, top, lh, timer);
+  text(s, top, "HuntedCaption", kTopLeft, {52, -86}, {90, 30}, "KILLS", 20, kGold);
+  g.HuntedAnimal = &text(s, top, "HuntedAnimal", kTopLeft, {150, -86}, {100, 34}, "0/1", 26);
+  backing(s, top, "RightPlate", kTopRight, {-160, -50}, {100, 100});
+  g.PTSText = &text(s, top, "PTSText", kTopRight, {-160, -28}, {100, 36}, "0 PTS", 20, kGold);
 
-  g.ZoomText = &text(s, ui, "ZoomText", kTopRight, {-150, -120}, {110, 40}, "1X", 28);
+  g.ZoomText = &text(s, ui, "ZoomText", kTopRight, {-160, -72}, {100, 36}, "1X", 26);
   tl::Object& hit = widget(s, ui, "hitText", kCenter, {0, 170}, {700, 70});
   auto& ht = hit.add<tl::Text>();
   ht.font_size = 54;
@@ -69,14 +183,11 @@ GameplayHud build_gameplay_hud(tl::Scene& s, GamePlay_GUI_Handler& g, LevelsHand
   g.ScoreText = &score;
 
   h.crosshair = &image(s, ui, "CrossHair", kCenter, {}, {48, 48}, Color::white(), "crosshair");
+  h.crosshair->raycast_target = false;
   g.CrossHair_Image = &h.crosshair->object();
-  h.scope = &image(s, ui, "ScopeOverlay", kCenter, {}, {720, 720}, Color::white(), "scope");
-  h.scope->object().set_active(false);
   h.distance_text = &text(s, ui, "DistanceText", kCenter, {150, -40}, {160, 36}, "", 24);
   h.zone_text = &text(s, ui, "BodyDetectionText", kCenter, {150, -75}, {200, 36}, "", 24, kGold);
-  h.zoom_slider = &slider(s, ui, "ZoomSlider", kRight, {-70, -40}, {36, 300}, 3);
-  h.zoom_slider->whole_numbers = true;
-  h.zoom_slider->interactable = true;
+  h.zoom_slider = &zoom_slider(s, ui);
 
   tl::Object& failed = widget(s, ui, "failedText", kCenter, {0, -160}, {900, 60});
   auto& ft = failed.add<tl::Text>();
@@ -94,38 +205,48 @@ GameplayHud build_gameplay_hud(tl::Scene& s, GamePlay_GUI_Handler& g, LevelsHand
   timeup.set_active(false);
   timer.Timeup = &timeup;
 
-  tl::Object& frame = widget(s, ui, "HealthBarFrame", kTopLeft, {170, -110}, {260, 22});
-  frame.add<tl::Image>().color = {0, 0, 0, 0.6f};
-  h.health_bar = &image(s, frame, "HealthBar", kCenter, {}, {252, 16}, {0.85f, 0.1f, 0.1f, 1});
+  tl::Object& frame = widget(s, ui, "HealthBarFrame", kTopLeft, {105, -124}, {210, 18});
+  frame.add<tl::Image>().color = {0, 0, 0, 0.7f};
+  h.health_bar = &image(s, frame, "HealthBar", kCenter, {}, {204, 12}, {0.85f, 0.1f, 0.1f, 1});
   h.health_bar->image_type = tl::ImageType::Filled;
   frame.set_active(false);
 
   // Pause, thermal vision and the mini map appear when play starts.
-  tl::Object& controls = widget(s, ui, "Controls", kCenter, {}, {1280, 720});
+  tl::Object& controls = s.create("Controls", &ui);
+  controls.add<tl::RectTransform>().stretch();
   controls.set_active(false);
   g.controls = &controls;
-  button(s, controls, "PauseBtn", kTopRight, {-50, -120}, {70, 70}, "II", g, "OnTapPause");
-  tl::Button& thermal = button(s, controls, "InfraredBtn", kTopLeft, {110, -335}, {180, 56}, "THERMAL", lh, "Infra_Active");
+  icon_button(s, controls, "PauseBtn", kTopRight, {-50, -50}, ui_icon::kPause, "", g, "OnTapPause");
+  tl::Button& thermal = icon_button(s, controls, "InfraredBtn", kTopLeft, {50, -355}, ui_icon::kThermal, "THERMAL", lh,
+                                    "Infra_Active");
   thermal.on_click.bindings.back().arg = std::string("Canvas/GamePlayUI/Controls/InfraredBtn");
   auto& hint = thermal.object().add<tl::Animator>();
   hint.set_enabled(false);
   h.thermal_button = &thermal;
-  tl::Object& gauge_frame = widget(s, controls, "InfraredGauge", kTopLeft, {110, -375}, {180, 14});
-  gauge_frame.add<tl::Image>().color = {0, 0, 0, 0.6f};
+  tl::Object& gauge_frame = widget(s, controls, "InfraredGauge", kTopLeft, {160, -355}, {100, 16});
+  gauge_frame.add<tl::Image>().color = {0, 0, 0, 0.7f};
+  gauge_frame.get<tl::Image>()->raycast_target = false;
   auto& gauge_hint = gauge_frame.add<tl::Animator>();
   gauge_hint.set_enabled(false);
-  h.thermal_gauge = &image(s, gauge_frame, "Fill", kCenter, {}, {176, 10}, {1, 0.45f, 0.1f, 1});
+  h.thermal_gauge = &image(s, gauge_frame, "Fill", kCenter, {}, {96, 12}, {1, 0.45f, 0.1f, 1});
   h.thermal_gauge->image_type = tl::ImageType::Filled;
   h.thermal_gauge->set_fill_amount(0);
 
-  tl::Object& map = widget(s, ui, "MiniMap", kTopLeft, {100, -210}, {160, 160});
-  map.add<tl::Image>().color = {0.1f, 0.2f, 0.12f, 0.7f};
-  image(s, map, "PlayerDot", kCenter, {}, {10, 10}, {1, 1, 1, 1});
+  tl::Object& map = widget(s, ui, "MiniMap", kTopLeft, {105, -222}, {170, 170});
+  auto& map_img = map.add<tl::Image>();
+  map_img.color = kBacking;
+  map_img.raycast_target = false;
+  map_img.sprite = "minimap";
+  tl::Image& cone = image(s, map, "ViewCone", kCenter, {0, 40}, {120, 80}, {1, 1, 1, 0.28f}, "view_cone");
+  cone.raycast_target = false;
+  image(s, map, "PlayerDot", kCenter, {}, {14, 14}, {0.3f, 0.85f, 1, 1}, "circle").raycast_target = false;
+  map.add<HudMiniMap>();
   map.set_active(false);
   g.mini_map = &map;
 
   tl::Object& blood = panel(s, canvas, "BloodImage", {0.7f, 0, 0, 0.35f}, false);
   blood.get<tl::Image>()->sprite = "blood";
+  blood.get<tl::Image>()->raycast_target = false;
   g.BloodImage = &blood;
 
   // ---- briefing
@@ -205,4 +326,59 @@ GameplayHud build_gameplay_hud(tl::Scene& s, GamePlay_GUI_Handler& g, LevelsHand
 
   lh.infraimg = h.thermal_gauge;
   return h;
+}
+
+TL_DESCRIBE(ToggleLook) {}
+
+void ToggleLook::on_late_frame() {
+  auto* t = get<tl::Toggle>();
+  auto* img = get<tl::Image>();
+  if (!t || !img) return;
+  img->color = t->is_on() ? on_color : off_color;
+  if (tl::Object* rim = object().find_child("Rim"))
+    if (auto* r = rim->get<tl::Image>()) r->color = t->is_on() ? kGold : Color{0, 0, 0, 0};
+}
+
+void dress_touch_controls(tl::Scene& s, tl::Object& controls, tl::Object* look_pad) {
+  struct Place {
+    const char* name;
+    Vec2 anchor, pos, size;
+    const char* glyph;
+    const char* caption;
+  };
+  // Two columns at the right: the outer one for the thumb (fire at the bottom), the inner
+  // one for the zoom (slider between plus and minus) and the reload.
+  const Place places[] = {
+      {"FireButton", kBottomRight, {-50, 105}, {100, 210}, ui_icon::kFire, "FIRE"},
+      {"ZoomButton", kBottomRight, {-50, 270}, {100, 100}, ui_icon::kScope, "SCOPE"},
+      {"BreathToggle", kTopRight, {-50, -270}, {100, 100}, ui_icon::kBreath, "BREATH"},
+      {"ZoomStepButton", kTopRight, {-50, -160}, {100, 100}, ui_icon::kZoomStep, "ZOOM"},
+      {"ZoomInButton", kTopRight, {-160, -160}, {100, 100}, ui_icon::kZoomIn, ""},
+      {"ZoomOutButton", kBottomRight, {-160, 160}, {100, 100}, ui_icon::kZoomOut, ""},
+      {"ReloadButton", kBottomRight, {-160, 50}, {100, 100}, ui_icon::kReload, "RELOAD"},
+  };
+  for (const Place& p : places) {
+    tl::Object* o = controls.find_child(p.name);
+    if (!o) continue;
+    if (auto* rt = o->get<tl::RectTransform>()) rt->place(p.anchor, p.pos, p.size);
+    if (o->get<tl::Toggle>()) {
+      tl::Image& rim = image(s, *o, "Rim", kBottom, {0, 3}, {p.size.x, 6}, {0, 0, 0, 0});
+      rim.raycast_target = false;
+      auto& look = o->add<ToggleLook>();
+      look.off_color = kBacking;
+      look.on_color = {0.35f, 0.22f, 0.03f, 0.85f};
+    }
+    dress_icon(s, *o, p.glyph, p.caption);
+  }
+  if (tl::Object* stick = controls.find_child("MoveStick")) {
+    stick->get<tl::RectTransform>()->place(kBottomLeft, {100, 100}, {200, 200});
+    if (auto* img = stick->get<tl::Image>()) {
+      img->color = {0.03f, 0.05f, 0.04f, 0.45f};
+      img->sprite = "circle";
+    }
+    if (!stick->find_child("Thumb")) image(s, *stick, "Thumb", kCenter, {}, {80, 80}, {1, 1, 1, 0.5f}, "circle").raycast_target = false;
+  }
+  // The look pad takes the middle, between the columns.
+  if (look_pad)
+    if (auto* rt = look_pad->get<tl::RectTransform>()) rt->stretch(222, 0, 222, 0);
 }

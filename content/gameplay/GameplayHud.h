@@ -2,6 +2,9 @@
 // The gameplay interface: in-play read-outs and controls, the briefing, and the pause,
 // win, loss and loading panels, wired into the HUD controller, the level set-up and the
 // timer.
+#include <string>
+
+#include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Ui.h"
 
@@ -24,3 +27,22 @@ struct GameplayHud {
 };
 
 GameplayHud build_gameplay_hud(tl::Scene& s, GamePlay_GUI_Handler& gui, LevelsHandler& levels, Timer& timer);
+
+// The player rig's touch controls in the HUD's layout and look: the right-hand column of
+// fire, scope, zoom, breath and reload, the move stick at the bottom left, the look pad
+// between the columns. `controls` is the rig's control panel.
+void dress_touch_controls(tl::Scene& s, tl::Object& controls, tl::Object* look_pad);
+
+// A finger-sized button showing an icon glyph, with an optional caption under it.
+tl::Button& icon_button(tl::Scene& s, tl::Object& parent, const std::string& name, tl::Vec2 anchor, tl::Vec2 pos,
+                        const char* glyph, const std::string& caption, tl::Component& target, const std::string& op);
+// Turns an existing button into an icon button.
+void dress_icon(tl::Scene& s, tl::Object& button, const char* glyph, const std::string& caption);
+
+// Shows a toggle's state on its backing and its "Rim" child.
+class ToggleLook : public tl::Behaviour {
+  TL_COMPONENT(ToggleLook, tl::Behaviour)
+ public:
+  tl::Color on_color, off_color;
+  void on_late_frame() override;
+};

@@ -14,6 +14,7 @@ GameplayPlayer build_gameplay_player(tl::Scene& s, const GameplayHud& hud, GameP
   links.showDistance = hud.distance_text;
   links.BodyDetectiontext = hud.zone_text;
   tl::PlayerRig rig = tl::build_player_rig(s, links);
+  if (rig.touch_controls) dress_touch_controls(s, *rig.touch_controls, rig.camera_control_pad);
 
   GameplayPlayer out;
   out.root = rig.root;
