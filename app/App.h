@@ -31,7 +31,7 @@ struct Options {
   bool verbose = false;
   bool quiet = false;
   std::string record;              // play --record FILE
-  int levels = 20;                 // bot: how many levels
+  int levels = 0;                  // bot: how many levels (0: all of them)
   std::vector<std::pair<std::string, std::string>> settings;  // --set key=value
 };
 

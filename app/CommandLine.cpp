@@ -128,8 +128,9 @@ void add_common_options(CLI::App& a, Options& o) {
   a.add_option("--scene", o.scene, "start in that scene instead of the splash")->check(scene_name())->type_name("NAME");
   a.add_option_function<std::string>(
        "--level", [&o](const std::string& s) { o.level = static_cast<int>(to_ll(s)); },
-       "level index 0-19 for a directly opened gameplay scene")
-      ->check(whole_number(0, player_state::kLevelCount - 1))
+       "level index 0-" + std::to_string(ContentRegistry::content_sizes().levels - 1) +
+           " for a directly opened gameplay scene")
+      ->check(whole_number(0, ContentRegistry::content_sizes().levels - 1))
       ->type_name("N");
   a.add_flag("--snow", o.snow, "the snow environment for a directly opened gameplay scene");
   a.add_option("--reachability", o.reachability, "pretend the network is in this state")
@@ -210,6 +211,13 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args, const
 }
 
 int timberline_main(int argc, char** argv) {
+  // The level and rifle files are read first: a bad entry stops here, with its line.
+  try {
+    ContentRegistry::content_sizes();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "timberline: %s\n", e.what());
+    return 2;
+  }
   std::vector<std::string> args(argv + 1, argv + argc);
   const std::vector<Command>& table = commands();
   ParsedCommandLine p = parse_command_line(args, table);

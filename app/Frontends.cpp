@@ -9,6 +9,7 @@
 #include "app/Gallery.h"
 #include "app/Play.h"
 #include "app/Scenario.h"
+#include "platform/core/ContentRegistry.h"
 #include "platform/store/PlayerState.h"
 #include "shooting/Bot.h"
 
@@ -35,8 +36,9 @@ void play_options(CLI::App& sub, Options& o) {
 }
 
 void bot_options(CLI::App& sub, Options& o) {
-  sub.add_option("--levels", o.levels, "play levels 1 to N (default all 20)")
-      ->check(CLI::Range(1, player_state::kLevelCount))
+  const int count = ContentRegistry::content_sizes().levels;
+  sub.add_option("--levels", o.levels, "play levels 1 to N (default all " + std::to_string(count) + ")")
+      ->check(CLI::Range(1, count))
       ->type_name("N");
 }
 
@@ -101,7 +103,7 @@ int run_reset(const Options& o) {
 int run_bot(const Options& o) {
   std::vector<bool> environments = o.snow ? std::vector<bool>{true} : std::vector<bool>{false, true};
   int first = o.level ? *o.level : 0;
-  int last = o.level ? *o.level : o.levels - 1;
+  int last = o.level ? *o.level : (o.levels > 0 ? o.levels : ContentRegistry::content_sizes().levels) - 1;
   int played = 0, won = 0;
   double simulated = 0;
   auto start = std::chrono::steady_clock::now();

@@ -8,6 +8,7 @@
 #include "level/DamageManager.h"
 #include "level/LevelsHandler.h"
 #include "level/NumberText.h"
+#include "platform/core/ContentRegistry.h"
 #include "platform/device/Device.h"
 #include "platform/store/PlayerState.h"
 #include "platform/store/Store.h"
@@ -303,7 +304,7 @@ void GamePlay_GUI_Handler::Complete_level() {
   if (in_range(kills, l) && DamageManager::KilledAnimal < kills[l]) return;
   Global_Scripts::GameStarted = false;
   Global_Scripts::timeOver = true;
-  if (l >= 0 && l <= 19) invoke("Lev_Com_Wait", 3);
+  if (l >= 0 && l < tl::ContentRegistry::content_sizes().levels) invoke("Lev_Com_Wait", 3);
 }
 
 void GamePlay_GUI_Handler::Lev_Com_Wait() { Level_Completed(); }
@@ -378,7 +379,7 @@ void GamePlay_GUI_Handler::OnTapNext() {
   DamageManager::KilledAnimal = 0;
   leaving_ = true;
   show(loadingPanel, true);
-  if (Global_Scripts::CurrLevelIndex < 20) {
+  if (Global_Scripts::CurrLevelIndex < tl::ContentRegistry::content_sizes().levels) {
     gameplay_links::set_ActiveMission(true);
     start_sequence(LoadSceneForRestart());
   } else {

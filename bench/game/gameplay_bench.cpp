@@ -74,7 +74,7 @@ void BM_GameplayLoad(benchmark::State& state) {
     state.PauseTiming();
     if (first < 0) first = t;  // includes the one-off terrain preparation and navmesh bake
     ms.push_back(t);
-    level = (level + 7) % kLevelCount;
+    level = (level + 7) % level_count();
     g.reset();
     state.ResumeTiming();
   }

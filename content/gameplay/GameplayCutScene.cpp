@@ -107,7 +107,7 @@ tl::Object& build(tl::Scene& s, std::shared_ptr<void>) {
   tl::Object& poses = s.create("CameraPositions", &root);
   tl::Object& animals = s.create("TotalAnimals", &root);
   tl::Object& flocks = s.create("TotalBirds", &root);
-  for (int i = 0; i < kLevelCount; ++i) {
+  for (int i = 0; i < level_count(); ++i) {
     const LevelRow& row = level_row(i);
     Vec3 p;
     Quat q;

@@ -5,6 +5,7 @@
 #include "content/gameplay/HudMiniMap.h"
 #include "content/menus/MenuWidgets.h"
 #include "content/menus/UiLayout.h"
+#include "content/gameplay/LevelTable.h"
 #include "hud/GamePlay_GUI_Handler.h"
 #include "level/LevelsHandler.h"
 #include "level/Timer.h"
@@ -263,6 +264,7 @@ GameplayHud build_gameplay_hud(tl::Scene& s, GamePlay_GUI_Handler& g, LevelsHand
   typed.bold = true;
   auto& typing = obj.add<TypingText>();
   typing.DlgBar_Text = &typed;
+  typing.AnimalTexts = briefing_animal_texts();
   tl::Button& claim = button(s, obj, "ClaimBtn", kCenter, {0, -200}, {260, 80}, "PLAY", g, "ClaimBtn");
   claim.object().set_active(false);
   typing.ClaimBtn = &claim.object();

@@ -42,7 +42,7 @@ void fill_level_tables(LevelsHandler& lh, GamePlay_GUI_Handler& g) {
     g.kills.push_back(row.kills);
     g.TotalPTS.push_back(row.points);
   }
-  g.TotalStarsNum.assign(total_stars_table().begin(), total_stars_table().end());
+  g.TotalStarsNum = total_stars_table();
 }
 
 void add_spawn_points(tl::Scene& s, LevelsHandler& lh, const LevelRow& row) {
@@ -65,8 +65,8 @@ void add_spawn_points(tl::Scene& s, LevelsHandler& lh, const LevelRow& row) {
 void add_target_templates(tl::Scene& s, LevelsHandler& lh, int level) {
   tl::Object& root = s.create_template("TargetsObject");
   int mapped = LevelsHandler::template_index_for_level(level);
-  for (int i = 0; i < kLevelCount; ++i) {
-    int source = i == mapped && level >= 0 && level < kLevelCount ? level : i;
+  for (int i = 0; i < level_count(); ++i) {
+    int source = i == mapped && level >= 0 && level < level_count() ? level : i;
     AnimalBuild b = build_target_animal(s, &root, level_row(source).target);
     b.root->name = "Target" + std::to_string(i) + "_" + b.root->name;
   }
@@ -75,7 +75,7 @@ void add_target_templates(tl::Scene& s, LevelsHandler& lh, int level) {
 
 void add_level_groups(tl::Scene& s, LevelsHandler& lh, int level, tl::Object* player) {
   tl::Object& all = s.create("AllLevels");
-  for (int i = 0; i < kLevelCount; ++i) {
+  for (int i = 0; i < level_count(); ++i) {
     tl::Object& group = s.create("Level" + std::to_string(i), &all);
     group.set_active(false);
     if (i != level) continue;

@@ -1,10 +1,9 @@
 #pragma once
-// The twenty levels of the hunt in one place: the animal, what must be killed and in how
-// long, the points, where the player and the animals stand, and how the opening cut
-// scene frames the animal. Positions are on the shared terrain (x, z in metres); heights
-// come from the ground.
-#include <array>
-#include <string_view>
+// The levels of the hunt, read from content/data/levels.toml: the animal, what must be
+// killed and in how long, the points, where the player and the animals stand, and how the
+// opening cut scene frames the animal. Positions are on the shared terrain (x, z in
+// metres); heights come from the ground.
+#include <string>
 #include <vector>
 
 #include "content/animals/AnimalKinds.h"
@@ -26,12 +25,14 @@ struct AttackerPlacement {
 
 struct LevelRow {
   AnimalKind target;            // what the level's targets are copies of
-  std::string_view name;        // shown by the cut scene and the HUD
+  std::string name;             // shown by the cut scene and the HUD
+  std::string briefing;         // the animal part of the typed mission, spaces as written
   float weight_kg;              // shown as "<weight> KG"
   int kills;                    // kills that win the level (briefing and HUD count)
   int target_count;             // targets created at free spawn points
   float time_limit;             // seconds
   int points;                   // the HUD's "<points> PTS"
+  int stars;                    // stars index the win panel shows once this level is won
   AnimalKind second;            // a second species standing in the level's group (Count: none)
   Bearing second_at;
   tl::Vec2 player;              // player spawn (the first of the level's player points)
@@ -47,13 +48,21 @@ struct LevelRow {
   std::vector<AttackerPlacement> attackers = {};  // none on the calm levels
 };
 
-inline constexpr int kLevelCount = 20;
-
+// The rows of levels.toml, read on first use; throws tl::data::DataError on a bad entry.
 const std::vector<LevelRow>& level_table();
-const LevelRow& level_row(int level);  // clamped into 0..19
+int level_count();
+const LevelRow& level_row(int level);  // clamped into the table
 
-// Stars of the level-complete panel, indexed by the stored "Unlocked" (0..20).
-const std::array<int, 21>& total_stars_table();
+namespace tl::data {
+class DataFile;
+}
+// Reads the [[level]] entries of a levels file.
+std::vector<LevelRow> read_level_table(tl::data::DataFile& f);
+
+// Stars of the level-complete panel, indexed by the stored "Unlocked" (0..level count).
+std::vector<int> total_stars_table();
+// The animal text of each level's briefing, in level order.
+std::vector<std::string> briefing_animal_texts();
 
 // World x/z of a bearing from a level's player spawn.
 tl::Vec2 bearing_point(const LevelRow& row, Bearing b);

@@ -62,7 +62,7 @@ void build_showcase(tl::Scene& s, Guns_Selection& gs) {
 
   tl::Object& guns = s.create("GunsPrefebs");
   guns.add<Rotate>().speed = 20;  // the rifle turns slowly on its stand
-  for (int i = 0; i < tl::kRifleTableSize; ++i) {
+  for (int i = 0; i < tl::rifle_count(); ++i) {
     tl::Object& model = mesh_object(s, &guns, "Gun" + std::to_string(i), rifle_mesh(i), {0, 0, 0});
     model.local_rotation = Quat::euler(0, 90, 0);
     model.set_active(false);
@@ -88,7 +88,7 @@ void build_gun_selection(tl::Scene& s) {
   gs.ShopClick = tl::make_clip("coin", 0.3f);
   gs.SelectClick = tl::make_clip("bolt_end", 0.25f);
   gs.TotalSprites = avatar_sprites();
-  for (const tl::RifleStats& r : tl::kRifleTable) {
+  for (const tl::RifleStats& r : tl::rifle_table()) {
     gs.GunPrice.push_back(r.price);
     gs.GunPriceText.push_back(std::string(r.price_label));
     gs.MaxDamage.push_back(r.stat_damage);
@@ -167,7 +167,7 @@ void build_gun_selection(tl::Scene& s) {
 
   // Thumbnails, bottom row.
   tl::Object& thumbs = image(s, ui, "Thumbnails", anchor::bottom, {0, 100}, {1240, 130}, palette::panel).object();
-  for (int i = 0; i < tl::kRifleTableSize; ++i) {
+  for (int i = 0; i < tl::rifle_count(); ++i) {
     tl::Button& b = button(s, thumbs, "Thumb" + std::to_string(i), "", anchor::left, {72.0f + i * 121.0f, 0},
                            {112, 112}, palette::wood, &gs, "GunModelsBtn", i);
     b.object().get<tl::Image>()->sprite = "rifle_" + std::to_string(i);
@@ -175,7 +175,7 @@ void build_gun_selection(tl::Scene& s) {
     hover.raycast_target = false;
     hover.set_enabled(false);
     text(s, b.object(), "Number", "0" + std::to_string(i + 1), anchor::top, {0, -16}, {100, 26}, 18, palette::snow);
-    const tl::RifleStats& r = tl::kRifleTable[static_cast<size_t>(i)];
+    const tl::RifleStats& r = tl::rifle_stats(i);
     text(s, b.object(), "Price", i == 0 ? std::string("FREE") : std::string(r.price_label), anchor::bottom, {0, 16},
          {110, 26}, 16, palette::amber);
     gs.GunHover.push_back(tl::Ref<tl::Image>(&hover));

@@ -53,7 +53,7 @@ void RifleNameLabel::on_late_frame() {
   auto* label = get<tl::Text>();
   if (!shop || !label) return;
   const int i = shop->g_no;
-  if (i >= 0 && i < tl::kRifleTableSize) label->text = std::string(tl::kRifleTable[static_cast<size_t>(i)].name);
+  if (i >= 0 && i < tl::rifle_count()) label->text = std::string(tl::rifle_stats(i).name);
 }
 
 }  // namespace menus_ui

@@ -224,7 +224,7 @@ PlayerRig build_player_rig(Scene& s, const PlayerRigLinks& hud) {
   // Shown during the switch to the bullet camera; the HUD picks which display rifle.
   Object& first_gun = s.create("FirstGun", &sight_obj);
   first_gun.local_position = {0.2f, -0.22f, 0.42f};
-  for (int i = 0; i < kRifleTableSize; ++i) rig.dummy_guns.push_back(sp::dummy_model(s, first_gun, i).ref());
+  for (int i = 0; i < rifle_count(); ++i) rig.dummy_guns.push_back(sp::dummy_model(s, first_gun, i).ref());
   first_gun.set_active(false);
 
   Object& holder_obj = s.create("RifleHolder", &sight_obj);
@@ -235,7 +235,7 @@ PlayerRig build_player_rig(Scene& s, const PlayerRigLinks& hud) {
   rig.rifle_holder = &holder_obj;
   w.mainSlider->on_value_changed.add(holder, "ZoomSliderChanged");
 
-  for (int i = 0; i < kRifleTableSize; ++i) {
+  for (int i = 0; i < rifle_count(); ++i) {
     Object& r = sp::rifle_model(s, holder_obj, i);
     auto* gun = r.get<Gun>();
     gun->NormalCamera = &sight;

@@ -29,7 +29,7 @@ const Vec3 kScopeRest{0, 0.075f, 0.06f};
 }  // namespace
 
 Object& rifle_model(Scene& s, Object& parent, int rifle) {
-  const RifleStats& stats = kRifleTable[static_cast<size_t>(rifle)];
+  const RifleStats& stats = rifle_stats(rifle);
   RifleArt art = rifle_art(rifle);
   const int layer = shooting_layers::kRifle;
   Object& r = s.create("Rifle" + std::to_string(rifle), &parent);

@@ -69,7 +69,7 @@ Object& blood_template(Scene& s) {
 Object& bullet_template(Scene& s, int rifle, int variant) {
   std::string name = "Bullet" + std::to_string(rifle) + "_" + std::to_string(variant);
   if (Object* t = s.find_template(name)) return *t;
-  const RifleStats& stats = kRifleTable[static_cast<size_t>(rifle % kRifleTableSize)];
+  const RifleStats& stats = rifle_stats(rifle % rifle_count());
   Object& b = s.create_template(name);
   // Its own tag: the sweep passes through colliders that share the bullet's tag.
   b.tag = "Bullet";

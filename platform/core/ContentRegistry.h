@@ -1,12 +1,19 @@
 #pragma once
 // Scenes and addressed pieces register themselves here from the content layer's static
 // initialisers; the application installs them into its engine.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/core/Engine.h"
 
 namespace tl {
+
+// How many levels and rifles the content's data files hold.
+struct ContentSizes {
+  int levels = 0;
+  int rifles = 0;
+};
 
 class ContentRegistry {
  public:
@@ -35,9 +42,25 @@ class ContentRegistry {
     assets().push_back({std::move(key), std::move(b)});
     return true;
   }
+  // The content layer says how to read its data files; the first question reads them
+  // (and throws if one has a bad entry). Without content, everything is 0.
+  static bool set_content_sizes(std::function<ContentSizes()> read) {
+    sizes_reader() = std::move(read);
+    return true;
+  }
+  static const ContentSizes& content_sizes() {
+    static const ContentSizes sizes = sizes_reader() ? sizes_reader()() : ContentSizes{};
+    return sizes;
+  }
   static void install(Engine& e) {
     for (auto& s : scenes()) e.register_scene(s.name, s.build_index, s.builder);
     for (auto& a : assets()) e.register_asset(a.key, a.builder);
+  }
+
+ private:
+  static std::function<ContentSizes()>& sizes_reader() {
+    static std::function<ContentSizes()> f;
+    return f;
   }
 };
 

@@ -1,6 +1,7 @@
 // The typed level briefing and the locked-mode message.
 #include "tests/level/level_fixture.h"
 
+#include "content/gameplay/LevelTable.h"
 #include "menus/MissionSelection.h"
 #include "menus/ModeTypingText.h"
 #include "menus/TypingText.h"
@@ -20,7 +21,11 @@ TEST(BriefingText, ComposesCountAnimalAndTime) {
                {19, 2, 240.5f, "KILL  2 BRONTOSAURUS  AND TIRANOSAURUS  WITH IN 240.5 SECONDS"},
                {20, 1, 60, ""},
                {-1, 1, 60, ""}};
-  for (const Case& c : cases) EXPECT_EQ(TypingText::briefing(c.level, c.kills, c.time), c.text) << c.level;
+  const std::vector<std::string> animals = briefing_animal_texts();
+  for (const Case& c : cases) {
+    bool known = c.level >= 0 && c.level < static_cast<int>(animals.size());
+    EXPECT_EQ(known ? TypingText::briefing(animals[static_cast<size_t>(c.level)], c.kills, c.time) : "", c.text) << c.level;
+  }
 }
 
 struct BriefingTest : SmallScene {
@@ -47,6 +52,7 @@ struct BriefingTest : SmallScene {
     typing = &panel.add<TypingText>();
     typing->DlgBar_Text = label;
     typing->ClaimBtn = claim;
+    typing->AnimalTexts = briefing_animal_texts();
     engine.time().time_scale = 0.0000001f;
     panel.set_active(true);
   }

@@ -33,7 +33,7 @@ const std::map<AnimalKind, std::vector<std::string>>& briefing_words() {
 }
 
 bool briefing_names(int level, AnimalKind kind) {
-  std::string text = TypingText::animal_text(level);
+  const std::string& text = level_row(level).briefing;
   for (const std::string& word : briefing_words().at(kind))
     if (text.find(word) != std::string::npos) return true;
   return false;
@@ -62,8 +62,9 @@ TEST(LevelTable, RowsAreCompleteAndFair) {
 }
 
 TEST(LevelTable, BriefingsReadAsTheirLevels) {
-  EXPECT_EQ(TypingText::briefing(0, level_row(0).kills, level_row(0).time_limit), "KILL  1 MOOSE  WITH IN 90 SECONDS");
-  EXPECT_EQ(TypingText::briefing(11, level_row(11).kills, level_row(11).time_limit), "KILL  1TYRANNOSAURUS  WITH IN 120 SECONDS");
+  auto briefing = [](int l) { return TypingText::briefing(level_row(l).briefing, level_row(l).kills, level_row(l).time_limit); };
+  EXPECT_EQ(briefing(0), "KILL  1 MOOSE  WITH IN 90 SECONDS");
+  EXPECT_EQ(briefing(11), "KILL  1TYRANNOSAURUS  WITH IN 120 SECONDS");
 }
 
 // Every level in order: its animals are the briefing's, the heart kills them, the win
