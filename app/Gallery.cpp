@@ -132,12 +132,12 @@ class Gallery {
     if (col != 0) ++row;
     int top = row * kAnimalCellH;
     Object& rack = s.create("Rifles");
-    for (int r = 0; r < kRifleTableSize; ++r) {
+    for (int r = 0; r < rifle_count(); ++r) {
       Object& gun = shooting_parts::dummy_model(s, rack, r);
       gun.set_active(false);
       Cell c;
       c.subject = &gun;
-      c.label = std::string(kRifleTable[static_cast<size_t>(r)].name);
+      c.label = rifle_stats(r).name;
       c.w = kRifleCellW;
       c.h = kRifleCellH;
       c.x = (r % kRiflesPerRow) * kRifleCellW;

@@ -19,7 +19,7 @@ TEST(Gallery, DrawsEveryAnimalAndRifleWithoutADisplay) {
   GallerySheet sheet;
   ASSERT_TRUE(render_gallery(path, &sheet, &err)) << err;
   // Side and front of each animal at both levels of detail, and each rifle once.
-  EXPECT_EQ(sheet.cells, kAnimalKindCount * 4 + kRifleTableSize);
+  EXPECT_EQ(sheet.cells, kAnimalKindCount * 4 + rifle_count());
   EXPECT_EQ(sheet.empty_cells, 0) << "a picture shows only the backdrop";
   int w = 0, h = 0, channels = 0;
   unsigned char* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
