@@ -12,6 +12,7 @@
 #include "content/gameplay/GameplayScene.h"
 #include "content/gameplay/GameplayTerrain.h"
 #include "content/gameplay/LevelTable.h"
+#include "content/gameplay/ShotCardUi.h"
 #include "hud/GamePlay_GUI_Handler.h"
 #include "level/LevelsHandler.h"
 #include "level/Timer.h"
@@ -117,6 +118,7 @@ void build_game_play(tl::Scene& s) {
   add_spawn_points(s, lh, row);
 
   GameplayPlayer player = build_gameplay_player(s, hud, gui);
+  build_shot_card(s, hud);
   lh.MainPlayer = player.root;
   player.root->set_pose(terrain::on_ground(row.player, 0.05f), Quat::euler(0, row.player_yaw, 0));
 
