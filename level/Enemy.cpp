@@ -1,6 +1,8 @@
 #include "level/Enemy.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 
 #include "platform/core/Animation.h"
 
@@ -68,6 +70,49 @@ void Enemy::on_frame() {
   if (characterController)
     characterController->move(tl::Vec3{moveDirection.x, fallvelocity, moveDirection.z} * Speed * dt);
   if (!isGrounded) fallvelocity += GravityMult * -90.0f * dt;
+
+  if (isGrounded) {
+    last_ground_ = object().position();
+    has_last_ground_ = true;
+  } else {
+    rescue_if_under_world();
+  }
+}
+
+namespace {
+// Nothing the world holds lies this far below an animal standing anywhere in it.
+constexpr float kWorldDepth = 2000;
+bool is_part_of(const tl::Object& o, const tl::Object& animal) { return &o == &animal || o.is_child_of(&animal); }
+}  // namespace
+
+// An animal with nothing at all below it has gone through the world: it goes back onto the
+// ground above it (or where it last stood) instead of falling for ever.
+void Enemy::rescue_if_under_world() {
+  tl::Collider* col = get<tl::Collider>();
+  if (!col) return;
+  const tl::Vec3 pos = object().position();
+  for (const tl::RaycastHit& h : tl::physics::raycast_all(scene(), col->bounds().center, {0, -1, 0}, kWorldDepth))
+    if (!is_part_of(h.collider->object(), object())) return;
+  std::optional<tl::Vec3> ground;
+  float best = -1;
+  for (const tl::RaycastHit& h : tl::physics::raycast_all(scene(), pos + tl::Vec3{0, kWorldDepth, 0}, {0, -1, 0}, kWorldDepth))
+    if (!is_part_of(h.collider->object(), object()) && !h.collider->is_trigger && h.distance > best) {
+      // The lowest surface above it: the ground, not a tree top over it.
+      best = h.distance;
+      ground = h.point;
+    }
+  const tl::Vec3 back = ground ? *ground : has_last_ground_ ? last_ground_ : pos;
+  if (!ground && !has_last_ground_) return;
+  if (!rescued) {
+    char line[200];
+    std::snprintf(line, sizeof line, "Enemy: %s fell under the ground at (%.1f, %.1f, %.1f); put back at (%.1f, %.1f, %.1f)",
+                  object().name.c_str(), pos.x, pos.y, pos.z, back.x, back.y, back.z);
+    log(line);
+  }
+  rescued = true;
+  object().set_position(back + tl::Vec3{0, 0.05f, 0});
+  fallvelocity = 0;
+  moveDirection.y = 0;
 }
 
 bool Enemy::GroundChecking() {

@@ -26,6 +26,15 @@ class Enemy : public tl::Behaviour {
 
   bool GroundChecking();
 
+  // Set once the animal has been found under the world and put back on the ground (it is
+  // logged the first time only).
+  bool rescued = false;
+
   void on_first_frame() override;
   void on_frame() override;
+
+ private:
+  tl::Vec3 last_ground_;  // where it last stood, for when there is no ground above it
+  bool has_last_ground_ = false;
+  void rescue_if_under_world();
 };

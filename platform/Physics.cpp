@@ -174,6 +174,20 @@ class PhysicsSystem : public SceneSystem {
   }
 
  private:
+  // A character controller's parts are the colliders on its object and below it.
+  static uint64_t owner_id(const Object& o) { return reinterpret_cast<uintptr_t>(&o); }
+
+  // Colliders that entered the world before the controller came to their tree go back in
+  // as its parts.
+  void adopt_parts(CharacterController& cc) {
+    for (Collider* part : cc.object().get_all_in_children<Collider>(true))
+      if (part != &cc && part->world_id && !dynamic_cast<CharacterController*>(part) &&
+          part->get_in_parent<CharacterController>() == &cc && !attached_.count(part->world_id)) {
+        remove(*part);
+        add(part);
+      }
+  }
+
   static bool same(const Pose& a, const Pose& b) {
     return distance(a.position, b.position) < 1e-6f && std::fabs(a.rotation.x - b.rotation.x) < 1e-7f &&
            std::fabs(a.rotation.y - b.rotation.y) < 1e-7f && std::fabs(a.rotation.z - b.rotation.z) < 1e-7f &&
@@ -220,6 +234,7 @@ class PhysicsSystem : public SceneSystem {
       d.enabled = cc->is_active_and_enabled();
       d.layer = o.layer;
       d.user = &c;
+      d.owner = owner_id(o);
       std::string err;
       ControllerId id = world.add_character(d, &err);
       if (id == ControllerId::none) {
@@ -228,6 +243,7 @@ class PhysicsSystem : public SceneSystem {
       }
       c.world_id = static_cast<uint64_t>(id);
       characters_[c.world_id] = {cc, c.life_token(), d.position};
+      adopt_parts(*cc);
       return;
     }
     ColliderDesc d;
@@ -268,6 +284,7 @@ class PhysicsSystem : public SceneSystem {
     d.enabled = c.is_active_and_enabled();
     d.layer = o.layer;
     d.user = &c;
+    if (auto* mover = c.get_in_parent<CharacterController>()) d.owner = owner_id(mover->object());
     Rigidbody* rb = c.get_in_parent<Rigidbody>();
     if (rb && !rb->alive()) rb = nullptr;
     bool static_shape = c.shape == ColliderShape::Mesh || c.shape == ColliderShape::Heightfield;

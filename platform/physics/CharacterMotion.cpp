@@ -16,15 +16,27 @@ constexpr int kDepenetrationIterations = 4;
 
 bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+const ColliderRec* collider_rec(const btCollisionObject* o) {
+  return o->getUserIndex() == kKindCollider ? static_cast<const ColliderRec*>(o->getUserPointer()) : nullptr;
+}
+
+// What the capsule meets: neither itself, nor triggers, nor its own parts. An animal's hit
+// zones ride on its bones inside the capsule; met from inside they would shove it about,
+// down through the ground as readily as sideways.
+bool meets(const CharacterRec& ch, const btBroadphaseProxy* p) {
+  if (p->m_clientObject == ch.object.get() || p->m_collisionFilterMask == kTriggerMask) return false;
+  if (!ch.owner) return true;
+  const ColliderRec* c = collider_rec(static_cast<const btCollisionObject*>(p->m_clientObject));
+  return !c || c->owner != ch.owner;
+}
+
 struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
-  const btCollisionObject* self;
+  const CharacterRec& ch;
   btVector3 dir;
 
-  SweepCallback(const btVector3& from, const btVector3& to, const btCollisionObject* me)
-      : ClosestConvexResultCallback(from, to), self(me), dir((to - from).normalized()) {}
-  bool needsCollision(btBroadphaseProxy* p) const override {
-    return p->m_clientObject != self && p->m_collisionFilterMask != kTriggerMask;
-  }
+  SweepCallback(const btVector3& from, const btVector3& to, const CharacterRec& me)
+      : ClosestConvexResultCallback(from, to), ch(me), dir((to - from).normalized()) {}
+  bool needsCollision(btBroadphaseProxy* p) const override { return meets(ch, p); }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool in_world_space) override {
     btVector3 n = in_world_space ? r.m_hitNormalLocal
                                  : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
@@ -35,17 +47,15 @@ struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
 };
 
 struct PenetrationCallback final : btCollisionWorld::ContactResultCallback {
-  const btCollisionObject* self;
+  const CharacterRec& ch;
   btVector3 centre;
   btVector3 push{0, 0, 0};
   btScalar deepest = 0;
 
-  PenetrationCallback(const btCollisionObject* me, const btVector3& c) : self(me), centre(c) {}
-  bool needsCollision(btBroadphaseProxy* p) const override {
-    return p->m_clientObject != self && p->m_collisionFilterMask != kTriggerMask;
-  }
-  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
-                           const btCollisionObjectWrapper*, int, int) override {
+  PenetrationCallback(const CharacterRec& me, const btVector3& c) : ch(me), centre(c) {}
+  bool needsCollision(btBroadphaseProxy* p) const override { return meets(ch, p); }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
+                           const btCollisionObjectWrapper* b, int, int) override {
     btScalar d = cp.getDistance();
     if (d >= deepest) return 0;
     deepest = d;
@@ -53,18 +63,21 @@ struct PenetrationCallback final : btCollisionWorld::ContactResultCallback {
     // from the contact, towards the capsule's centre.
     btVector3 n = cp.m_normalWorldOnB;
     if (n.dot(centre - cp.getPositionWorldOnB()) < 0) n = -n;
+    // Terrain is solid below its surface: a capsule whose centre dipped under it goes
+    // back up, never further down.
+    const btCollisionObject* other = a->getCollisionObject() == ch.object.get() ? b->getCollisionObject()
+                                                                                : a->getCollisionObject();
+    if (const ColliderRec* c = collider_rec(other); c && c->type == ShapeType::heightfield && n.y() < 0) n = -n;
     push = n * -d;
     return 0;
   }
 };
 
 struct GroundProbe final : btCollisionWorld::ClosestRayResultCallback {
-  const btCollisionObject* self;
-  GroundProbe(const btVector3& from, const btVector3& to, const btCollisionObject* me)
-      : ClosestRayResultCallback(from, to), self(me) {}
-  bool needsCollision(btBroadphaseProxy* p) const override {
-    return p->m_clientObject != self && p->m_collisionFilterMask != kTriggerMask;
-  }
+  const CharacterRec& ch;
+  GroundProbe(const btVector3& from, const btVector3& to, const CharacterRec& me)
+      : ClosestRayResultCallback(from, to), ch(me) {}
+  bool needsCollision(btBroadphaseProxy* p) const override { return meets(ch, p); }
 };
 
 struct SweepHit {
@@ -99,7 +112,7 @@ struct Mover {
     if (len < kMinMove) return h;
     btVector3 dir = delta / len;
     btVector3 from = pos + centre_offset, to = from + delta;
-    SweepCallback cb(from, to, ch.object.get());
+    SweepCallback cb(from, to, ch);
     w.world->convexSweepTest(ch.shape.get(), btTransform(btQuaternion::getIdentity(), from),
                              btTransform(btQuaternion::getIdentity(), to), cb, 0);
     if (!cb.hasHit()) {
@@ -129,7 +142,7 @@ struct Mover {
     out.normalize();
     btVector3 from = h.point + out * 0.02f + btVector3(0, 0.05f, 0);
     btVector3 to = from - btVector3(0, 0.1f, 0);
-    GroundProbe probe(from, to, ch.object.get());
+    GroundProbe probe(from, to, ch);
     w.world->rayTest(from, to, probe);
     return probe.hasHit() && walkable(probe.m_hitNormalWorld.normalized());
   }
@@ -235,7 +248,7 @@ struct Mover {
     for (int i = 0; i < kDepenetrationIterations; ++i) {
       btVector3 centre = pos + centre_offset;
       ch.object->setWorldTransform(btTransform(btQuaternion::getIdentity(), centre));
-      PenetrationCallback cb(ch.object.get(), centre);
+      PenetrationCallback cb(ch, centre);
       w.world->contactTest(ch.object.get(), cb);
       if (cb.deepest > -1e-4f) return;
       pos += cb.push + cb.push.normalized() * kSkin;
@@ -307,6 +320,7 @@ ControllerId PhysicsWorld::add_character(const CharacterDesc& d, std::string* er
   ch->layer = d.layer;
   ch->user = d.user;
   ch->user_id = d.user_id;
+  ch->owner = d.owner;
   ch->shape = std::make_unique<btCapsuleShape>(d.radius, ch->height - 2 * d.radius);
   ch->object = std::make_unique<btCollisionObject>();
   btCollisionObject& o = *ch->object;

@@ -695,6 +695,7 @@ ColliderId PhysicsWorld::add_collider(ColliderDesc desc, std::string* error) {
   c->layer = desc.layer;
   c->user = desc.user;
   c->user_id = desc.user_id;
+  c->owner = desc.owner;
   c->body = body;
   c->shape->setUserPointer(c.get());
   c->frame = body ? body->rigid->getWorldTransform().inverse() * to_bt(desc.pose) : to_bt(desc.pose);

@@ -73,6 +73,9 @@ struct ColliderDesc {
   int layer = 0;  // 0..31
   void* user = nullptr;
   uint64_t user_id = 0;
+  // Non-zero: part of the character with this owner (a hit zone on an animal's bone). Its
+  // character passes through it; everything else meets it as usual.
+  uint64_t owner = 0;
 };
 
 // Bodies thinner than about 5 cm turn as if they were a 5 cm ball and get several contact
@@ -106,6 +109,7 @@ struct CharacterDesc {
   int layer = 0;
   void* user = nullptr;
   uint64_t user_id = 0;
+  uint64_t owner = 0;  // non-zero: colliders with the same owner are its own parts
 };
 
 struct CollisionFlags {

@@ -38,6 +38,7 @@ struct ColliderRec {
   int layer = 0;
   void* user = nullptr;
   uint64_t user_id = 0;
+  uint64_t owner = 0;
 
   std::unique_ptr<btCollisionShape> shape;
   // Data Bullet reads in place.
@@ -93,6 +94,7 @@ struct CharacterRec {
   int layer = 0;
   void* user = nullptr;
   uint64_t user_id = 0;
+  uint64_t owner = 0;
   std::unique_ptr<btCapsuleShape> shape;
   std::unique_ptr<btCollisionObject> object;
   bool in_world = false;

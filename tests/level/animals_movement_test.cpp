@@ -112,6 +112,60 @@ TEST_F(EnemyTest, FallsUnderGravityUntilTheGroundStopsIt) {
   EXPECT_EQ(enemy->fallvelocity, fall) << "no more gravity while grounded";
 }
 
+// The hunt's animals carry hit-zone boxes on their bones, bigger than their capsule. The
+// capsule must neither be shoved about by them nor sink through the ground, whether the
+// zone was made before or after the controller.
+TEST_F(EnemyTest, ItsOwnHitZonesNeitherShoveNorSinkIt) {
+  for (bool zone_first : {false, true}) {
+    Arena arena;
+    tl::Object& deer = arena.scene().create("Deer");
+    deer.set_position({4, 0.02f, 4});
+    tl::Object& spine = arena.scene().create("Spine", &deer);
+    spine.local_position = {0.05f, 0.55f, 0.1f};
+    auto zone = [&] { tl::add_box_collider(spine, {0.6f, 0.9f, 1.4f}); };
+    if (zone_first) {
+      zone();
+      arena.frames(2);  // the zone is in the world before the deer can move
+    }
+    auto& cc = deer.add<tl::CharacterController>();
+    cc.radius = 0.2f;
+    cc.height = 0.9f;
+    cc.center = {0, 0.45f, 0};
+    if (!zone_first) zone();
+    auto& en = deer.add<Enemy>();
+    arena.frames(1);
+    en.timethink = 100000;
+    en.state = 1;
+    arena.frames(240);
+    const tl::Vec3 p = deer.position();
+    EXPECT_NEAR(p.x, 4, 0.01f) << (zone_first ? "zone first" : "controller first");
+    EXPECT_NEAR(p.z, 4, 0.01f);
+    EXPECT_NEAR(p.y, 0, 0.05f);
+    EXPECT_TRUE(en.isGrounded);
+    EXPECT_FALSE(en.rescued);
+  }
+}
+
+TEST_F(EnemyTest, UnderTheWorldItIsPutBackOnTheGroundAndLoggedOnce) {
+  make({8, 0.02f, 8});
+  a.frames(1);
+  enemy->timethink = 100000;
+  enemy->state = 1;
+  a.frames(30);
+  ASSERT_TRUE(enemy->isGrounded);
+  for (int fall = 0; fall < 2; ++fall) {
+    animal->set_position({8, -30, 8});  // under the arena's floor, nothing below
+    ASSERT_TRUE(a.run_until([&] { return enemy->isGrounded && animal->position().y > -1; }, 1)) << "fall " << fall;
+    EXPECT_NEAR(animal->position().y, 0, 0.1f);
+    EXPECT_NEAR(animal->position().x, 8, 0.01f);
+    EXPECT_GT(enemy->fallvelocity, -10) << "the fall does not go on";
+    EXPECT_TRUE(enemy->rescued);
+  }
+  int lines = 0;
+  for (const std::string& l : a.e.log_lines()) lines += l.find("fell under the ground") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+}
+
 TEST_F(EnemyTest, WithoutAColliderItIsNeverGrounded) {
   tl::Object& ghost = a.scene().create("Ghost");
   auto& en = ghost.add<Enemy>();

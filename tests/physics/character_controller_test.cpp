@@ -217,6 +217,63 @@ TEST_F(CharacterTest, PushedOutOfWhatItWasPutInside) {
   EXPECT_LT(w.character_position(c).z, 1.6f);
 }
 
+// An animal's hit zones ride on its bones inside its capsule. Met from inside they shoved
+// the capsule about every frame, sideways while it stood still and down through the ground.
+TEST_F(CharacterTest, PassesThroughItsOwnPartsButNotAnotherOwners) {
+  struct Case {
+    uint64_t zone_owner;
+    bool stays_put;
+  };
+  for (Case k : {Case{7, true}, Case{8, false}, Case{0, false}}) {
+    PhysicsWorld world;
+    add(world, test::box({0, -0.5f, 0}, {50, 0.5f, 50}));
+    CharacterDesc d;
+    d.position = {0, 0.01f, 0};
+    d.center = {0, 1, 0};
+    d.radius = 0.5f;
+    d.height = 2;
+    d.owner = 7;
+    ControllerId c = add(world, d);
+    // A zone box bigger than the capsule around its middle, off centre as bones are.
+    ColliderDesc zone = test::box({0.1f, 1.1f, 0.2f}, {0.7f, 0.8f, 1.2f});
+    zone.owner = k.zone_owner;
+    add(world, zone);
+    for (int i = 0; i < 30; ++i) world.move(c, {0, -0.05f, 0}, kDt);
+    Vec3 p = world.character_position(c);
+    if (k.stays_put) {
+      EXPECT_NEAR(p.x, 0, 1e-4f);
+      EXPECT_NEAR(p.z, 0, 1e-4f);
+      EXPECT_NEAR(p.y, 0, 0.02f);
+      EXPECT_TRUE(world.is_grounded(c));
+      // Walking carries it across its own zone as if the zone were not there.
+      world.move(c, {0, -0.05f, 1}, kDt);
+      EXPECT_NEAR(world.character_position(c).z, 1, 0.02f);
+    } else {
+      EXPECT_GT(distance(p, Vec3{0, 0, 0}), 0.3f) << "owner " << k.zone_owner << ": a stranger's box pushes it out";
+    }
+  }
+}
+
+TEST_F(CharacterTest, ACapsuleSunkIntoTerrainComesBackUp) {
+  PhysicsWorld world;
+  ColliderDesc ground;
+  ground.shape = ShapeType::heightfield;
+  ground.columns = ground.rows = 5;
+  ground.heights.assign(25, 0.0f);
+  ground.cell_size_x = ground.cell_size_z = 10;
+  ground.pose = {{-20, 0, -20}, {}};
+  add(world, ground);
+  CharacterDesc d;
+  d.center = {0, 1, 0};
+  d.radius = 0.5f;
+  d.height = 2;
+  d.position = {0, -1.3f, 0};  // its middle 0.3 m under the surface
+  ControllerId c = add(world, d);
+  for (int i = 0; i < 10; ++i) world.move(c, {0, -0.05f, 0}, kDt);
+  EXPECT_NEAR(world.character_position(c).y, 0, 0.05f);
+  EXPECT_TRUE(world.is_grounded(c));
+}
+
 TEST_F(CharacterTest, VelocityIsTheMotionMadeOverDt) {
   add(w, test::box({0, 2, 1.5f}, {5, 2, 0.5f}));  // face at z = 1
   ControllerId c = spawn({0, 0.01f, 0});

@@ -1,0 +1,115 @@
+// Every shipped level in both environments, played out over its whole time limit with the
+// player standing still: no animal may end up under the terrain, and every wanderer must
+// find the ground. One random animal is shot half way, so a dead body falls too.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "content/gameplay/GameplayTerrain.h"
+#include "content/gameplay/LevelTable.h"
+#include "level/ChangeAi.h"
+#include "level/DamageCharacter.h"
+#include "level/DamageForRandom.h"
+#include "level/DestroyObject.h"
+#include "level/Enemy.h"
+#include "level/PrisonDogcontroller.h"
+#include "platform/Navigation.h"
+#include "services/Game_Handler.h"
+#include "tests/hud/gameplay_fixture.h"
+
+namespace {
+
+// Coarse frames keep the sweep quick; they are still shorter than any animal's stride.
+constexpr float kDt = 0.1f;
+// How far a body's origin may sit under the terrain's surface (its feet sink into slopes).
+constexpr float kSink = 0.3f;
+
+struct Sweep {
+  int level;
+  bool snow;
+};
+
+void PrintTo(const Sweep& s, std::ostream* os) { *os << "level " << s.level << (s.snow ? " snow" : " forest"); }
+
+std::string name_of(const ::testing::TestParamInfo<Sweep>& p) {
+  return std::string(p.param.snow ? "Snow" : "Forest") + "Level" + std::to_string(p.param.level);
+}
+
+std::vector<Sweep> all_runs() {
+  std::vector<Sweep> out;
+  for (bool snow : {false, true})
+    for (int l = 0; l < kLevelCount; ++l) out.push_back({l, snow});
+  return out;
+}
+
+// Everything in the scene that walks, runs, chases or has died.
+std::vector<tl::Object*> moving_parts(tl::Engine& e) {
+  std::vector<tl::Object*> out;
+  auto take = [&](tl::Object& root) {
+    if (!root.active_in_hierarchy()) return;
+    out.push_back(&root);
+    for (tl::Rigidbody* rb : root.get_all_in_children<tl::Rigidbody>())
+      if (&rb->object() != &root) out.push_back(&rb->object());
+  };
+  for (Enemy* c : e.find_all<Enemy>()) take(c->object());
+  for (ChangeAi* c : e.find_all<ChangeAi>()) take(c->object());
+  for (PrisonDogcontroller* c : e.find_all<PrisonDogcontroller>()) take(c->object());
+  for (DestroyObject* c : e.find_all<DestroyObject>()) take(c->object());
+  return out;
+}
+
+class LevelSweep : public ::testing::TestWithParam<Sweep> {};
+
+TEST_P(LevelSweep, EveryAnimalStaysOnTheGround) {
+  const Sweep run = GetParam();
+  Game_Handler::Snow = run.snow;
+  gameplay_test::Headless h;
+  h.open_level(run.level);
+  h.start_play();
+  Game_Handler::Snow = false;
+  ASSERT_TRUE(GamePlay_GUI_Handler::instance);
+  // The player outlasts every bite: this is about where the animals are, not who wins.
+  for (DamageCharacter* dc : h.engine.find_all<DamageCharacter>())
+    if (dc->object().tag == "Player") dc->TotalHealth = dc->currentHealth = 1e9f;
+
+  std::vector<std::pair<tl::Ref<Enemy>, int>> grounded_frames;
+  for (Enemy* en : h.engine.find_all<Enemy>()) grounded_frames.push_back({tl::Ref<Enemy>(en), 0});
+  const LevelRow& row = level_row(run.level);
+  const int frames = static_cast<int>((row.time_limit - 1) / kDt);
+  bool shot = false;
+  int dead_bodies = 0;
+  for (int f = 0; f < frames; ++f) {
+    h.frames(1, kDt);
+    if (!shot && f == frames / 2) {
+      shot = true;
+      for (DamageForRandom* r : h.engine.find_all<DamageForRandom>())
+        if (r->object().active_in_hierarchy()) {
+          r->ApplyDamage(1000, {}, 50, 0);
+          break;
+        }
+    }
+    for (tl::Object* o : moving_parts(h.engine)) {
+      const tl::Vec3 p = o->position();
+      const float ground = terrain::ground_height(p.x, p.z);
+      ASSERT_GE(p.y, ground - kSink) << o->name << " under the terrain at (" << p.x << ", " << p.y << ", " << p.z
+                                     << ") after " << (f + 1) * kDt << " s; the ground is at " << ground;
+      if (o->get<DestroyObject>()) ++dead_bodies;
+    }
+    for (auto& [en, n] : grounded_frames)
+      if (en && en->isGrounded) ++n;
+  }
+  for (auto& [en, n] : grounded_frames)
+    if (en) {
+      EXPECT_GT(n, 0) << en->object().name << " never found the ground";
+    }
+  if (!row.random_animals.empty()) {
+    EXPECT_GT(dead_bodies, 0) << "the shot animal left a body";
+  }
+  for (const std::string& l : h.engine.log_lines())
+    EXPECT_EQ(l.find("fell under the ground"), std::string::npos) << l;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllLevels, LevelSweep, ::testing::ValuesIn(all_runs()), name_of);
+
+}  // namespace
