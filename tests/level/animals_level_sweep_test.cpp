@@ -39,7 +39,7 @@ std::string name_of(const ::testing::TestParamInfo<Sweep>& p) {
 std::vector<Sweep> all_runs() {
   std::vector<Sweep> out;
   for (bool snow : {false, true})
-    for (int l = 0; l < kLevelCount; ++l) out.push_back({l, snow});
+    for (int l = 0; l < level_count(); ++l) out.push_back({l, snow});
   return out;
 }
 
