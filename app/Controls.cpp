@@ -1,11 +1,13 @@
 // The player's controls as scenario commands: aim, fire, zoom, zoom-toggle, zoom-step,
-// reload, hold-breath; and `screen W H`, the size of the device's screen.
+// reload, hold-breath, focus-lost (the window losing the focus); and `screen W H`, the size
+// of the device's screen.
 #include <cstdlib>
 
 #include "app/Scenario.h"
 #include "platform/shooting/ScriptControls.h"
 #include "platform/store/PlayerState.h"
 #include "platform/store/Store.h"
+#include "render/DesktopControls.h"
 
 namespace tl {
 
@@ -45,6 +47,11 @@ void install_player_controls() {
     if (!end || *end) return "zoom-step takes a step number";
     std::string why;
     return result(shooting_controls::set_zoom_step(app.engine(), static_cast<int>(n), &why), why, "zoom-step");
+  };
+  c["focus-lost"] = [](App& app, const std::vector<std::string>& a) -> std::string {
+    if (!a.empty()) return "focus-lost takes no arguments";
+    window_focus_lost(app.engine());
+    return {};
   };
   c["hold-breath"] = [](App& app, const std::vector<std::string>& a) -> std::string {
     if (a.size() != 1 || (a[0] != "on" && a[0] != "off")) return "hold-breath takes on or off";

@@ -10,6 +10,7 @@
 #include "app/Play.h"
 #include "app/Scenario.h"
 #include "platform/core/ContentRegistry.h"
+#include "platform/settings/PlayerSettings.h"
 #include "platform/store/PlayerState.h"
 #include "shooting/Bot.h"
 
@@ -66,6 +67,8 @@ const std::vector<Command>& commands() {
 int run_play(const Options& o) { return play_in_window(o); }
 
 int run_script(const Options& o) {
+  // Headless: the player's settings file is the window's; only this run's overrides apply.
+  Settings::get().open({}, o.settings);
   App app(o);
   ScenarioRunner runner(app);
   auto r = runner.run_file(o.args.at(0));
@@ -75,6 +78,7 @@ int run_script(const Options& o) {
 }
 
 int run_dump(const Options& o) {
+  Settings::get().open({}, o.settings);
   App app(o);
   ScenarioRunner runner(app);
   if (!o.args.empty()) {

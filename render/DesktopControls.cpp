@@ -52,6 +52,13 @@ constexpr const char* kThermalButton = "Canvas/GamePlayUI/Controls/InfraredBtn";
 
 }  // namespace
 
+void window_focus_lost(Engine& e) {
+  const TypeInfo* t = TypeRegistry::get().find("PauseOnBack");
+  const OpInfo* op = t ? t->find_op("FocusLost") : nullptr;
+  if (!op) return;
+  if (Component* c = e.find_component(*t)) op->call(c, Value{});
+}
+
 void DesktopControls::apply(const PlayerSettings& s) { settings_ = s; }
 
 bool DesktopControls::scoped(Engine& e) {
@@ -219,6 +226,7 @@ void DesktopControls::handle(Engine& e, const InputEvent& ev) {
       ui_.cancel_all(e);
       left_held_ = right_held_ = false;
       release(e);
+      window_focus_lost(e);
       return;
     }
     default:

@@ -26,6 +26,9 @@ struct ControlAction {
   std::string command;  // "fire", "zoom", "reload", "zoom-step 2", "hold-breath on", "key back", "press Canvas/Play"
 };
 
+// The window lost the focus: the game's components that care (the gameplay pause) hear it.
+void window_focus_lost(Engine& e);
+
 class DesktopControls {
  public:
   explicit DesktopControls(UiInput& ui) : ui_(ui) {}

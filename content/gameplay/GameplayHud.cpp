@@ -6,6 +6,7 @@
 #include "content/menus/MenuWidgets.h"
 #include "content/menus/UiLayout.h"
 #include "content/gameplay/LevelTable.h"
+#include "content/gameplay/PauseOnBack.h"
 #include "hud/GamePlay_GUI_Handler.h"
 #include "level/LevelsHandler.h"
 #include "level/Timer.h"
@@ -282,6 +283,7 @@ GameplayHud build_gameplay_hud(tl::Scene& s, GamePlay_GUI_Handler& g, LevelsHand
   button(s, paused, "ResumeBtn", kCenter, {0, 40}, {300, 80}, "RESUME", g, "OnTapResume");
   button(s, paused, "RestartBtn", kCenter, {0, -60}, {300, 80}, "RESTART", g, "OnTapRestart");
   button(s, paused, "HomeBtn", kCenter, {0, -160}, {300, 80}, "HOME", g, "OnTapHome");
+  add_pause_settings(s, canvas, paused);
 
   // ---- win
   tl::Object& win = panel(s, canvas, "SuccessPanel", kPanel, false);

@@ -6,6 +6,7 @@
 #include "content/menus/MenuAnimations.h"
 #include "content/menus/MenuParts.h"
 #include "content/menus/MenuWidgets.h"
+#include "content/menus/SettingsPanel.h"
 #include "menus/DailyRewards.h"
 #include "menus/DailyRewardsInterface.h"
 #include "menus/MM_Script.h"
@@ -146,6 +147,9 @@ void build_settings(tl::Scene& s, tl::Object& ui, MM_Script& mm) {
   button(s, box, "Pause", "PAUSE ALL", anchor::top, {180, -320}, {160, 56}, palette::steel, &settings, "Soundfun");
   button(s, box, "Close", "X", anchor::top_right, {-40, -40}, {56, 56}, palette::red, &mm, "OffSetting");
   mm.SettingPannel = panel.ref();
+  PlayerSettingsPanel& player = build_player_settings_panel(s, ui);
+  button(s, box, "PlayerSettings", "SOUND, LOOK, KEYS, DISPLAY", anchor::bottom, {0, 44}, {460, 56}, palette::moss,
+         &player, "Open");
 }
 
 void build_main_menu(tl::Scene& s) {

@@ -106,6 +106,33 @@ TEST_F(DesktopControlsTest, ClickOnTheViewTakesTheMouseForLookingAndEscapeGivesI
   EXPECT_FALSE(controls.captured()) << "the mouse comes back when the player rig goes (menus, cut-scenes)";
 }
 
+TEST_F(DesktopControlsTest, ThePlayersKeysAndLookSpeedSteer) {
+  PlayerSettings ps;
+  ASSERT_FALSE(ps.bind("forward", "i"));
+  ps.hip_sensitivity = 2;
+  ps.invert_vertical = true;
+  controls.apply(ps);
+
+  struct Case {
+    const char* key;
+    float vertical;
+  };
+  for (Case c : {Case{"i", 1}, Case{"w", 0}, Case{"up", 1}, Case{"s", -1}}) {
+    controls.handle(e, key(InputEventKind::KeyDown, c.key));
+    controls.before_frame(e);
+    EXPECT_FLOAT_EQ(e.input().axis("Vertical"), c.vertical) << c.key;
+    controls.handle(e, key(InputEventKind::KeyUp, c.key));
+    frame();
+  }
+
+  click({640, 360});
+  ASSERT_TRUE(controls.captured());
+  controls.handle(e, pointer(InputEventKind::PointerMove, {700, 340}, 0, {60, -20}));
+  controls.before_frame(e);
+  EXPECT_FLOAT_EQ(e.input().axis("Mouse X"), 60 * 2 * controls.look_sensitivity);
+  EXPECT_FLOAT_EQ(e.input().axis("Mouse Y"), -20 * 2 * controls.look_sensitivity) << "inverted: moving up looks down";
+}
+
 TEST_F(DesktopControlsTest, RightDragLooksWithoutTakingTheMouse) {
   controls.handle(e, pointer(InputEventKind::PointerDown, {400, 300}, 3));
   controls.handle(e, pointer(InputEventKind::PointerMove, {450, 300}, 0, {50, 0}));
