@@ -218,17 +218,17 @@ PlayerSettingsPanel& build_player_settings_panel(tl::Scene& s, tl::Object& canva
   panel.click = click_clip();
   tl::Color opaque = palette::panel;
   opaque.a = 1;  // the popup that opened it stays behind, unread
-  tl::Object& box = image(s, root, "Box", anchor::centre, {0, 0}, {1040, 640}, opaque).object();
+  tl::Object& box = image(s, root, "Box", anchor::centre, {0, 0}, {920, 640}, opaque).object();
   text(s, box, "Title", "SETTINGS", anchor::top, {0, -44}, {600, 56}, 40, palette::amber);
   button(s, box, "Close", "X", anchor::top_right, {-40, -40}, {56, 56}, palette::red, &panel, "Close");
 
   const char* page_names[4] = {"sound", "look", "keys", "display"};
   for (int i = 0; i < 4; ++i) {
     std::string name = page_names[i];
-    tl::Button& tab = button(s, box, "Tab_" + name, upper(name), anchor::top, {-330.0f + 220.0f * i, -110}, {200, 54},
+    tl::Button& tab = button(s, box, "Tab_" + name, upper(name), anchor::top, {-315.0f + 210.0f * i, -110}, {190, 54},
                              palette::steel, &panel, "ShowPage", tl::Value(name));
     panel.tabs.push_back({name, tl::Ref<tl::Image>(tab.object().get<tl::Image>())});
-    tl::Object& page = rect(s, box, "Page_" + name, anchor::centre, {0, -40}, {1000, 420});
+    tl::Object& page = rect(s, box, "Page_" + name, anchor::centre, {0, -40}, {880, 420});
     page.set_active(i == 0);
     panel.pages.push_back({name, page.ref()});
   }
@@ -239,18 +239,18 @@ PlayerSettingsPanel& build_player_settings_panel(tl::Scene& s, tl::Object& canva
     const float y = 150.0f - 80.0f * static_cast<float>(index);
     std::string id = key;
     std::replace(id.begin(), id.end(), '.', '_');
-    text(s, parent, "Caption_" + id, caption, anchor::centre, {-250, y}, {420, 50}, 28, palette::snow,
+    text(s, parent, "Caption_" + id, caption, anchor::centre, {-230, y}, {380, 50}, 28, palette::snow,
          tl::TextAnchor::MiddleLeft);
-    tl::Text& value = text(s, parent, "Value_" + id, "", anchor::centre, {200, y}, {220, 50}, 30, palette::amber);
+    tl::Text& value = text(s, parent, "Value_" + id, "", anchor::centre, {170, y}, {200, 50}, 30, palette::amber);
     panel.rows.push_back({key, tl::Ref<tl::Text>(&value)});
     if (toggle) {
-      button(s, parent, "Toggle_" + id, "SWITCH", anchor::centre, {390, y}, {140, 56}, palette::wood, &panel, "Toggle",
+      button(s, parent, "Toggle_" + id, "SWITCH", anchor::centre, {360, y}, {140, 56}, palette::wood, &panel, "Toggle",
              tl::Value(key));
       return;
     }
-    button(s, parent, "Less_" + id, "-", anchor::centre, {40, y}, {64, 56}, palette::wood, &panel, "Step",
+    button(s, parent, "Less_" + id, "-", anchor::centre, {20, y}, {64, 56}, palette::wood, &panel, "Step",
            tl::Value(key + " -"));
-    button(s, parent, "More_" + id, "+", anchor::centre, {360, y}, {64, 56}, palette::wood, &panel, "Step",
+    button(s, parent, "More_" + id, "+", anchor::centre, {320, y}, {64, 56}, palette::wood, &panel, "Step",
            tl::Value(key + " +"));
   };
   row(page(0), 0, "MASTER VOLUME", "sound.master", false);
@@ -267,18 +267,18 @@ PlayerSettingsPanel& build_player_settings_panel(tl::Scene& s, tl::Object& canva
   // Keys: two columns of caption and key button; a press waits for the new key.
   const auto& actions = tl::PlayerSettings::actions();
   for (size_t i = 0; i < actions.size(); ++i) {
-    const float x = i < 5 ? -250.0f : 250.0f;
+    const float x = i < 5 ? -220.0f : 220.0f;
     const float y = 160.0f - 72.0f * static_cast<float>(i % 5);
     const std::string& a = actions[i];
-    text(s, page(2), "Caption_keys_" + a, action_label(a), anchor::centre, {x - 90, y}, {260, 50}, 26, palette::snow,
+    text(s, page(2), "Caption_keys_" + a, action_label(a), anchor::centre, {x - 90, y}, {240, 50}, 24, palette::snow,
          tl::TextAnchor::MiddleLeft);
-    tl::Button& b = button(s, page(2), "Key_" + a, "-", anchor::centre, {x + 130, y}, {190, 56}, palette::wood, &panel,
+    tl::Button& b = button(s, page(2), "Key_" + a, "-", anchor::centre, {x + 120, y}, {170, 56}, palette::wood, &panel,
                            "Rebind", tl::Value(a));
     tl::Object* label = b.object().find_child("Text");
     if (label) panel.rows.push_back({"keys." + a, tl::Ref<tl::Text>(label->get<tl::Text>())});
   }
   panel.message_text =
-      tl::Ref<tl::Text>(&text(s, box, "Message", "", anchor::bottom, {0, 50}, {960, 44}, 24, palette::amber));
+      tl::Ref<tl::Text>(&text(s, box, "Message", "", anchor::bottom, {0, 50}, {860, 44}, 24, palette::amber));
   root.set_active(false);
   return panel;
 }
