@@ -8,6 +8,7 @@
 
 #include "app/Gallery.h"
 #include "app/Play.h"
+#include "app/RangeCommand.h"
 #include "app/Scenario.h"
 #include "platform/core/ContentRegistry.h"
 #include "platform/settings/PlayerSettings.h"
@@ -60,6 +61,7 @@ const std::vector<Command>& commands() {
        &optional_script_argument, &run_dump},
       {"reset", "delete the player's stored progress", nullptr, &run_reset},
       {"gallery", "draw every animal and rifle on one sheet, headless", &gallery_argument, &run_gallery},
+      {"range", "print a rifle's range card, measured on a flat range", &range_argument, &run_range},
   };
   return table;
 }

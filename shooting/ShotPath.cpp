@@ -73,7 +73,7 @@ void ShotRecorder::on_created() { AS_Bullet::strike_listener = &forward_strike; 
 
 void ShotRecorder::watch_rifle() {
   Gun* gun = Gun::instance.get();
-  if (!gun || !gun->bullet || gun->bullet.get() == watched_bullet_.get()) return;
+  if (!gun || &gun->scene() != &scene() || !gun->bullet || gun->bullet.get() == watched_bullet_.get()) return;
   watched_bullet_ = gun->bullet;
   if (auto* flight = gun->bullet->get<AS_Bullet>()) begin(*flight);
 }
@@ -92,7 +92,8 @@ void ShotRecorder::begin(AS_Bullet& flight) {
   record_.muzzle = b.position();
   record_.bore = b.forward();
   record_.aim = record_.bore;
-  if (Gun* gun = Gun::instance.get(); gun && gun->NormalCamera) record_.aim = gun->NormalCamera->object().forward();
+  if (Gun* gun = Gun::instance.get(); gun && &gun->scene() == &scene() && gun->NormalCamera)
+    record_.aim = gun->NormalCamera->object().forward();
   record_.aim_without_sway = sway_free_aim(record_.aim);
   if (auto* rb = b.get<tl::Rigidbody>()) record_.drops = rb->use_gravity;
   pick_target(flight.scene());
@@ -129,7 +130,7 @@ void ShotRecorder::snapshot_target() {
 
 Vec3 ShotRecorder::sway_free_aim(Vec3 aim) const {
   FPSController* fps = FPSController::instance.get();
-  if (!fps || sway_.empty()) return aim;
+  if (!fps || &fps->scene() != &scene() || sway_.empty()) return aim;
   double now = engine().time().time;
   float yaw = 0, pitch = 0;
   for (const SwayStep& s : sway_)
@@ -222,7 +223,7 @@ void ShotRecorder::finish() {
 }
 
 void ShotRecorder::on_frame() {
-  if (FPSController* fps = FPSController::instance.get()) {
+  if (FPSController* fps = FPSController::instance.get(); fps && &fps->scene() == &scene()) {
     SwayStep s{engine().time().time, fps->noisedeltaX * fps->breathHolderVal, fps->noisedeltaY * fps->breathHolderVal};
     constexpr size_t kRing = 90;
     if (sway_.size() < kRing) sway_.push_back(s);
