@@ -24,6 +24,7 @@ void script_argument(CLI::App& sub, Options& o) {
       ->required()
       ->check(CLI::ExistingFile)
       ->type_name("");
+  sub.footer(ScenarioRunner::commands_help());
 }
 
 void optional_script_argument(CLI::App& sub, Options& o) {

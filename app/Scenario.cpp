@@ -1,10 +1,13 @@
 #include "app/Scenario.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -305,225 +308,416 @@ bool ScenarioRunner::evaluate(const std::vector<std::string>& expr, bool& holds,
   return true;
 }
 
-bool ScenarioRunner::step(const std::vector<std::string>& w, const std::string& line, Failure& f) {
-  Engine& e = app_.engine();
-  const std::string& cmd = w[0];
-  auto error = [&](std::string t) {
-    f = {2, std::move(t)};
-    return false;
-  };
-  auto fail = [&](std::string t) {
-    f = {1, std::move(t)};
-    return false;
-  };
-  auto number = [&](size_t i, double& out) { return i < w.size() && parse_number(w[i], out); };
+// ---------------------------------------------------------------- script numbers
 
-  if (cmd == "scene") {
-    if (w.size() != 2) return error("scene takes one scene name");
-    if (!e.has_scene(w[1])) return error("no scene \"" + w[1] + "\" in the build");
-    if (!started_) {
-      app_.start(w[1]);
-      started_ = true;
+namespace {
+
+// What a script may write for a number: plain decimals within the command's range,
+// checked before any conversion so no value can overflow what it lands in.
+struct NumberRule {
+  double lo, hi;
+  bool whole;
+};
+
+constexpr NumberRule kFrameCount{0, 1'000'000, true};
+constexpr NumberRule kSeconds{0, 86'400, false};
+constexpr NumberRule kTimeout{1e-6, 86'400, false};
+constexpr NumberRule kStoredInt{INT_MIN, INT_MAX, true};
+constexpr NumberRule kAxis{-1000, 1000, false};
+// About a hundred years either way; the device clock then stays well inside its range.
+constexpr NumberRule kClockHours{-876'000, 876'000, false};
+constexpr NumberRule kTimeScale{0, 100, false};
+constexpr NumberRule kFixedStep{1e-5, 1, false};
+// Fields and arguments set from a script: big enough for any game value, small enough
+// that a field's own arithmetic (seconds to minutes, coins to text) cannot overflow.
+constexpr double kFieldMagnitude = 1e9;
+
+std::string number_text(double x) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.15g", x);
+  return buf;
+}
+
+std::string rule_text(const NumberRule& r) {
+  return std::string(r.whole ? "a whole number" : "a number") + " from " + number_text(r.lo) + " to " +
+         number_text(r.hi);
+}
+
+// Empty when `word` is a number the rule allows (then in `out`), else the reason.
+std::string check_number(const std::string& word, const NumberRule& r, double& out) {
+  const auto x = parse_decimal(word);
+  if (!x) {
+    if (word == "-0" || word.starts_with("-0.") || word.starts_with("-.")) {
+      if (std::strtod(word.c_str(), nullptr) == 0) return "negative zero \"" + word + "\" is not allowed";
+    }
+    return "\"" + word + "\" is not a plain decimal number";
+  }
+  if (r.whole && *x != std::floor(*x)) return "\"" + word + "\" is not whole";
+  if (*x < r.lo || *x > r.hi) return word + " is out of range";
+  out = *x;
+  return {};
+}
+
+// A value for a field or an operation: numbers only in plain decimals and within
+// kFieldMagnitude; anything else (text, vectors, true/false) passes as it is.
+std::string check_field_value(const std::string& word, const Value& v) {
+  if (const float* f = std::get_if<float>(&v)) {
+    if (std::fabs(*f) > kFieldMagnitude) return word + " is out of range (at most " + number_text(kFieldMagnitude) + ")";
+  }
+  if (const int* i = std::get_if<int>(&v)) {
+    if (std::abs(static_cast<long long>(*i)) > static_cast<long long>(kFieldMagnitude))
+      return word + " is out of range (at most " + number_text(kFieldMagnitude) + ")";
+  }
+  // Words that read as a number but not a plain decimal one: 0x10, inf, nan, -0, 1e99999.
+  if (std::holds_alternative<std::string>(v) && !word.empty() && word.front() != '"') {
+    char* end = nullptr;
+    std::strtod(word.c_str(), &end);
+    if (end && *end == 0) return "\"" + word + "\" is not a plain decimal number";
+  }
+  return {};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the commands
+
+// Handlers of the built-in commands; a friend, so each is a plain function in this file.
+struct ScenarioCommands {
+  struct Line {
+    ScenarioRunner& r;
+    const std::vector<std::string>& w;
+    const std::string& text;
+    ScenarioRunner::Failure& f;
+
+    bool error(std::string t) {
+      f = {2, std::move(t)};
+      return false;
+    }
+    bool fail(std::string t) {
+      f = {1, std::move(t)};
+      return false;
+    }
+    // Argument `i` as a number under `rule`; on a bad one the line fails with exit 2.
+    bool number(size_t i, const NumberRule& rule, double& out, const std::string& what) {
+      if (i >= w.size()) return error(what + " takes " + rule_text(rule));
+      const std::string why = check_number(w[i], rule, out);
+      if (!why.empty()) return error(what + " takes " + rule_text(rule) + ": " + why);
+      return true;
+    }
+    Engine& engine() { return r.app_.engine(); }
+    App& app() { return r.app_; }
+  };
+
+  struct Entry {
+    const char* name;
+    const char* usage;
+    const char* help;
+    bool (*run)(Line&);
+  };
+
+  static const std::vector<Entry>& table();
+
+  static bool scene(Line& l) {
+    if (l.w.size() != 2) return l.error("scene takes one scene name");
+    if (!l.engine().has_scene(l.w[1])) return l.error("no scene \"" + l.w[1] + "\" in the build");
+    if (!l.r.started_) {
+      l.app().start(l.w[1]);
+      l.r.started_ = true;
     } else {
-      e.load_scene(w[1]);
-      advance_frames(1);
+      l.engine().load_scene(l.w[1]);
+      l.r.advance_frames(1);
     }
     return true;
   }
-  if (!started_) {
-    app_.start();
-    started_ = true;
-  }
-  if (cmd == "frames") {
+
+  static bool frames(Line& l) {
     double n;
-    if (!number(1, n) || n < 0 || n != std::floor(n)) return error("frames takes a whole number");
-    advance_frames(static_cast<int>(n));
+    if (!l.number(1, kFrameCount, n, "frames")) return false;
+    l.r.advance_frames(static_cast<int>(n));
     return true;
   }
-  if (cmd == "wait" || cmd == "wait-real") {
+
+  static bool wait(Line& l) {
+    const std::string& cmd = l.w[0];
     double s;
-    if (!number(1, s) || s < 0) return error(cmd + " takes seconds");
-    bool real = cmd == "wait-real";
-    double start = real ? e.time().unscaled_time : e.time().time;
+    if (!l.number(1, kSeconds, s, cmd)) return false;
+    const bool real = cmd == "wait-real";
+    Engine& e = l.engine();
+    const double start = real ? e.time().unscaled_time : e.time().time;
     int guard = 0;
     while ((real ? e.time().unscaled_time : e.time().time) + 1e-9 < start + s) {
-      advance_frames(1);
-      if (++guard > kMaxFramesPerWait) return fail("wait " + w[1] + " did not end (is the time scale near 0?)");
+      l.r.advance_frames(1);
+      if (++guard > kMaxFramesPerWait) return l.fail("wait " + l.w[1] + " did not end (is the time scale near 0?)");
     }
     return true;
   }
-  if (cmd == "wait-until") {
-    std::vector<std::string> expr(w.begin() + 1, w.end());
+
+  static bool wait_until(Line& l) {
+    std::vector<std::string> expr(l.w.begin() + 1, l.w.end());
     double timeout = 30;
     if (expr.size() >= 2 && expr[expr.size() - 2] == "timeout") {
-      if (!parse_number(expr.back(), timeout) || timeout <= 0) return error("timeout takes seconds");
+      const std::string why = check_number(expr.back(), kTimeout, timeout);
+      if (!why.empty()) return l.error("timeout takes seconds, " + rule_text(kTimeout) + ": " + why);
       expr.resize(expr.size() - 2);
     }
-    int max_frames = static_cast<int>(std::ceil(timeout / app_.options().frame_time));
+    const double frames = std::ceil(timeout / l.app().options().frame_time);
+    if (!(frames <= kMaxFramesPerWait))
+      return l.error("timeout " + number_text(timeout) + " s is more than " + std::to_string(kMaxFramesPerWait) +
+                     " frames");
+    const int max_frames = static_cast<int>(frames);
     std::string actual, expected, err;
     for (int i = 0; i <= max_frames; ++i) {
       bool holds = false;
-      if (!evaluate(expr, holds, actual, expected, err)) {
+      if (!l.r.evaluate(expr, holds, actual, expected, err)) {
         // An object that does not exist yet may appear: keep waiting on lookups.
-        if (err.rfind("no object", 0) != 0 && err.rfind("no live", 0) != 0) return error(err);
+        if (err.rfind("no object", 0) != 0 && err.rfind("no live", 0) != 0) return l.error(err);
       } else if (holds) {
-        ++expectations_;
+        ++l.r.expectations_;
         return true;
       }
-      advance_frames(1);
+      l.r.advance_frames(1);
     }
     char secs[32];
     std::snprintf(secs, sizeof secs, "%g", timeout);
-    return fail(std::string("waited ") + secs + " s for " + join(expr, 0, expr.size()) +
-                ": expected " + expected + ", actual " + (err.empty() ? actual : err));
+    return l.fail(std::string("waited ") + secs + " s for " + join(expr, 0, expr.size()) + ": expected " + expected +
+                  ", actual " + (err.empty() ? actual : err));
   }
-  if (cmd == "expect") {
-    std::vector<std::string> expr(w.begin() + 1, w.end());
+
+  static bool expect(Line& l) {
+    std::vector<std::string> expr(l.w.begin() + 1, l.w.end());
     bool holds = false;
     std::string actual, expected, err;
-    if (!evaluate(expr, holds, actual, expected, err)) {
-      if (err.rfind("an expectation", 0) == 0) return error(err);
-      return fail(join(expr, 0, expr.size()) + ": " + err);
+    if (!l.r.evaluate(expr, holds, actual, expected, err)) {
+      if (err.rfind("an expectation", 0) == 0) return l.error(err);
+      return l.fail(join(expr, 0, expr.size()) + ": " + err);
     }
-    ++expectations_;
+    ++l.r.expectations_;
     if (!holds) {
       size_t op_at = 0;
-      while (op_at < expr.size() && std::find(kComparators.begin(), kComparators.end(), expr[op_at]) == kComparators.end())
+      while (op_at < expr.size() &&
+             std::find(kComparators.begin(), kComparators.end(), expr[op_at]) == kComparators.end())
         ++op_at;
       std::string what = expr.size() >= 2 && expr[0] == "log" ? std::string("log") : join(expr, 0, op_at);
-      return fail(what + ": expected " + expected + ", actual \"" + actual + "\"");
+      return l.fail(what + ": expected " + expected + ", actual \"" + actual + "\"");
     }
     return true;
   }
-  if (cmd == "press") {
-    if (w.size() != 2) return error("press takes an object path");
-    Object* o = e.find_any(w[1]);
-    if (!o) return fail("no object \"" + w[1] + "\" to press");
+
+  static bool press(Line& l) {
+    if (l.w.size() != 2) return l.error("press takes an object path");
+    const std::string& path = l.w[1];
+    Object* o = l.engine().find_any(path);
+    if (!o) return l.fail("no object \"" + path + "\" to press");
     auto* b = o->get<Button>();
     if (!b) {
       if (auto* t = o->get<Toggle>()) {
-        if (!t->interactable || !o->active_in_hierarchy()) return fail("\"" + w[1] + "\" cannot be pressed now");
+        if (!t->interactable || !o->active_in_hierarchy()) return l.fail("\"" + path + "\" cannot be pressed now");
         t->set_is_on(!t->is_on());
         return true;
       }
-      return error("\"" + w[1] + "\" is not a button");
+      return l.error("\"" + path + "\" is not a button");
     }
-    if (!o->active_in_hierarchy()) return fail("button \"" + w[1] + "\" is not on screen");
-    if (!b->interactable) return fail("button \"" + w[1] + "\" is not interactable");
+    if (!o->active_in_hierarchy()) return l.fail("button \"" + path + "\" is not on screen");
+    if (!b->interactable) return l.fail("button \"" + path + "\" is not interactable");
     b->click();
     return true;
   }
-  if (cmd == "call") {
-    if (w.size() < 2) return error("call takes Class.operation [argument]");
-    size_t dot = w[1].find('.');
-    if (dot == std::string::npos) return error("call takes Class.operation");
-    std::string cls = w[1].substr(0, dot), op = w[1].substr(dot + 1);
+
+  static bool call(Line& l) {
+    if (l.w.size() < 2) return l.error("call takes Class.operation [argument]");
+    const size_t dot = l.w[1].find('.');
+    if (dot == std::string::npos) return l.error("call takes Class.operation");
+    const std::string cls = l.w[1].substr(0, dot), op = l.w[1].substr(dot + 1);
     const TypeInfo* type = TypeRegistry::get().find(cls);
-    if (!type) return error("no class \"" + cls + "\"");
+    if (!type) return l.error("no class \"" + cls + "\"");
     const OpInfo* info = type->find_op(op);
-    if (!info) return error("no operation \"" + op + "\" on " + cls);
-    Component* c = e.find_component(*type);
-    if (!c) return fail("no live " + cls + " to call " + op + " on");
-    auto qw = split_words(line, true);
-    Value arg = qw.size() >= 3 ? parse_value(join(qw, 2, qw.size())) : Value{};
-    if (!info->call(c, arg)) return error("bad argument for " + cls + "." + op);
+    if (!info) return l.error("no operation \"" + op + "\" on " + cls);
+    const auto qw = split_words(l.text, true);
+    const std::string word = qw.size() >= 3 ? join(qw, 2, qw.size()) : std::string();
+    const Value arg = qw.size() >= 3 ? parse_value(word) : Value{};
+    if (const std::string why = check_field_value(word, arg); !why.empty())
+      return l.error("bad argument for " + cls + "." + op + ": " + why);
+    Component* c = l.engine().find_component(*type);
+    if (!c) return l.fail("no live " + cls + " to call " + op + " on");
+    if (!info->call(c, arg)) return l.error("bad argument for " + cls + "." + op);
     return true;
   }
-  if (cmd == "set") {
-    if (w.size() < 3) return error("set takes Class.field VALUE");
-    size_t dot = w[1].find('.');
-    if (dot == std::string::npos) return error("set takes Class.field VALUE");
-    std::string cls = w[1].substr(0, dot), field = w[1].substr(dot + 1);
-    auto qw = split_words(line, true);
-    Value v = parse_value(join(qw, 2, qw.size()));
+
+  static bool set(Line& l) {
+    if (l.w.size() < 3) return l.error("set takes Class.field VALUE");
+    const size_t dot = l.w[1].find('.');
+    if (dot == std::string::npos) return l.error("set takes Class.field VALUE");
+    const std::string cls = l.w[1].substr(0, dot), field = l.w[1].substr(dot + 1);
+    const auto qw = split_words(l.text, true);
+    const std::string word = join(qw, 2, qw.size());
+    Engine& e = l.engine();
     if (cls == "Time") {
-      auto fv = value_as_float(v);
-      if (!fv) return error("Time fields take numbers");
-      if (field == "timeScale") e.time().time_scale = *fv;
-      else if (field == "fixedDeltaTime") e.time().fixed_delta_time = *fv;
-      else return error("unknown Time field " + field);
+      const NumberRule* rule = field == "timeScale" ? &kTimeScale : field == "fixedDeltaTime" ? &kFixedStep : nullptr;
+      if (!rule) return l.error("unknown Time field " + field);
+      double x;
+      const std::string why = check_number(word, *rule, x);
+      if (!why.empty()) return l.error("Time." + field + " takes " + rule_text(*rule) + ": " + why);
+      (field == "timeScale" ? e.time().time_scale : e.time().fixed_delta_time) = static_cast<float>(x);
       return true;
     }
+    const Value v = parse_value(word);
     const TypeInfo* type = TypeRegistry::get().find(cls);
-    if (!type) return error("no class \"" + cls + "\"");
+    if (!type) return l.error("no class \"" + cls + "\"");
     const FieldInfo* fi = type->find_field(field);
-    if (!fi) return error("no field \"" + field + "\" on " + cls);
-    if (!fi->set) return error(cls + "." + field + " cannot be set from a script");
+    if (!fi) return l.error("no field \"" + field + "\" on " + cls);
+    if (!fi->set) return l.error(cls + "." + field + " cannot be set from a script");
+    if (const std::string why = check_field_value(word, v); !why.empty())
+      return l.error("bad value for " + cls + "." + field + ": " + why);
     void* target = nullptr;
     if (!fi->is_static) {
       target = e.find_component(*type);
-      if (!target) return fail("no live " + cls + " to set " + field + " on");
+      if (!target) return l.fail("no live " + cls + " to set " + field + " on");
     }
-    if (!fi->set(target, v)) return error("bad value for " + cls + "." + field);
+    if (!fi->set(target, v)) return l.error("bad value for " + cls + "." + field);
     return true;
   }
-  if (cmd == "set-store") {
-    if (w.size() != 4 || (w[1] != "int" && w[1] != "text")) return error("set-store takes int|text KEY VALUE");
+
+  static bool set_store(Line& l) {
+    const auto& w = l.w;
+    if (w.size() != 4 || (w[1] != "int" && w[1] != "text")) return l.error("set-store takes int|text KEY VALUE");
     if (w[1] == "int") {
       double n;
-      if (!parse_number(w[3], n) || n != std::floor(n)) return error("set-store int takes a whole number");
-      app_.store().set_int(w[2], static_cast<int>(n));
+      if (!l.number(3, kStoredInt, n, "set-store int")) return false;
+      l.app().store().set_int(w[2], static_cast<int>(n));
     } else {
-      app_.store().set_text(w[2], w[3]);
+      l.app().store().set_text(w[2], w[3]);
     }
     return true;
   }
-  if (cmd == "axis") {
+
+  static bool axis(Line& l) {
+    if (l.w.size() != 3) return l.error("axis takes a name and a value");
     double v;
-    if (w.size() != 3 || !number(2, v)) return error("axis takes a name and a value");
-    e.input().set_axis(w[1], static_cast<float>(v));
+    if (!l.number(2, kAxis, v, "axis")) return false;
+    l.engine().input().set_axis(l.w[1], static_cast<float>(v));
     return true;
   }
-  if (cmd == "key") {
-    if (w.size() != 2) return error("key takes a key name");
-    if (w[1] == "back") {
+
+  static bool key(Line& l) {
+    if (l.w.size() != 2) return l.error("key takes a key name");
+    Engine& e = l.engine();
+    if (l.w[1] == "back") {
       e.input().back_pressed = true;
-      advance_frames(1);
+      l.r.advance_frames(1);
       return true;
     }
-    e.input().press_key(w[1]);
-    advance_frames(1);
-    e.input().release_key(w[1]);
+    e.input().press_key(l.w[1]);
+    l.r.advance_frames(1);
+    e.input().release_key(l.w[1]);
     return true;
   }
-  if (cmd == "clock") {
-    if (w.size() != 2) return error("clock takes a local time like 2026-12-23T10:00:00");
-    if (!app_.device().set_clock_override(w[1])) return error("clock cannot read \"" + w[1] + "\"");
+
+  static bool clock(Line& l) {
+    if (l.w.size() != 2) return l.error("clock takes a local time like 2026-12-23T10:00:00");
+    if (!l.app().device().set_clock_override(l.w[1])) return l.error("clock cannot read \"" + l.w[1] + "\"");
     return true;
   }
-  if (cmd == "advance-clock") {
+
+  static bool advance_clock(Line& l) {
     double hours;
-    if (!number(1, hours)) return error("advance-clock takes hours");
-    app_.device().advance(std::chrono::duration_cast<LocalTime::Duration>(std::chrono::duration<double, std::ratio<3600>>(hours)));
+    if (!l.number(1, kClockHours, hours, "advance-clock")) return false;
+    const auto ticks = std::llround(hours * 3600.0 * 1e7);  // LocalTime counts 100 ns ticks
+    l.app().device().advance(LocalTime::Duration(ticks));
     return true;
   }
-  if (cmd == "ad") {
-    if (w.size() != 2 || w[1] != "close") return error("ad takes: close");
-    HouseAdNetwork* house = app_.services().house_ads();
-    if (!house) return fail("no house ads in this run (--ads " + app_.options().ads + ")");
-    if (!house->press_close()) return fail("no full-screen ad is open");
-    advance_frames(1);
+
+  static bool ad(Line& l) {
+    if (l.w.size() != 2 || l.w[1] != "close") return l.error("ad takes: close");
+    HouseAdNetwork* house = l.app().services().house_ads();
+    if (!house) return l.fail("no house ads in this run (--ads " + l.app().options().ads + ")");
+    if (!house->press_close()) return l.fail("no full-screen ad is open");
+    l.r.advance_frames(1);
     return true;
   }
-  if (cmd == "screenshot") {
-    if (w.size() != 2) return error("screenshot takes a file name");
-    auto& hook = screenshot_hook();
-    if (!hook) return error("screenshot needs the window or the offscreen renderer");
-    std::string err = hook(app_, w[1]);
-    if (!err.empty()) return fail(err);
+
+  static bool screenshot(Line& l) {
+    if (l.w.size() != 2) return l.error("screenshot takes a file name");
+    auto& hook = ScenarioRunner::screenshot_hook();
+    if (!hook) return l.error("screenshot needs the window or the offscreen renderer");
+    const std::string err = hook(l.app(), l.w[1]);
+    if (!err.empty()) return l.fail(err);
     return true;
   }
-  if (cmd == "dump") {
-    std::puts(dump_json().c_str());
+
+  static bool dump(Line& l) {
+    std::puts(l.r.dump_json().c_str());
     return true;
   }
+};
+
+const std::vector<ScenarioCommands::Entry>& ScenarioCommands::table() {
+  static const std::vector<Entry> t{
+      {"scene", "NAME", "start that scene (as the first line: instead of the splash)", &scene},
+      {"frames", "N", "advance N frames", &frames},
+      {"wait", "SECONDS", "advance until that much scaled time has passed", &wait},
+      {"wait-real", "SECONDS", "advance until that much real (unscaled) time has passed", &wait},
+      {"wait-until", "EXPR [timeout SECONDS]", "advance until the expression holds (default timeout 30 s)",
+       &wait_until},
+      {"expect", "EXPR", "check WHAT == VALUE (or != < > <= >=); WHAT: store KEY, text PATH, active PATH, "
+                         "Class.field, Time.timeScale, scene; or: log contains \"...\"",
+       &expect},
+      {"press", "PATH", "tap the button (or toggle) on that object", &press},
+      {"call", "Class.operation [ARG]", "call an operation of the live component of that class", &call},
+      {"set", "Class.field VALUE", "write a static or a live component's field (or Time.timeScale)", &set},
+      {"set-store", "int|text KEY VALUE", "write the stored player state", &set_store},
+      {"axis", "NAME VALUE", "hold a virtual axis at VALUE for the following frames", &axis},
+      {"key", "NAME", "press and release a key for one frame (\"back\": the device's back key)", &key},
+      {"clock", "ISO-TIME", "set the device clock, which then stands still", &clock},
+      {"advance-clock", "HOURS", "move the device clock by HOURS (negative: back)", &advance_clock},
+      {"ad", "close", "close the full-screen house ad", &ad},
+      {"screenshot", "FILE", "write the current frame as a PNG (window or offscreen renderer)", &screenshot},
+      {"dump", "", "print the scene tree with components and fields as JSON", &dump},
+  };
+  return t;
+}
+
+std::map<std::string, std::pair<std::string, std::string>>& ScenarioRunner::control_help() {
+  static std::map<std::string, std::pair<std::string, std::string>> m;
+  return m;
+}
+
+std::string ScenarioRunner::commands_help() {
+  install_player_controls();
+  std::vector<std::tuple<std::string, std::string, std::string>> rows;
+  for (const auto& c : ScenarioCommands::table()) rows.emplace_back(c.name, c.usage, c.help);
+  for (const auto& [name, control] : controls()) {
+    const auto it = control_help().find(name);
+    rows.emplace_back(name, it == control_help().end() ? "" : it->second.first,
+                      it == control_help().end() ? "a player control" : it->second.second);
+  }
+  size_t width = 0;
+  for (const auto& [name, usage, help] : rows) width = std::max(width, name.size() + 1 + usage.size());
+  std::string out = "Scenario commands (one a line, # starts a comment):\n";
+  for (const auto& [name, usage, help] : rows) {
+    std::string left = usage.empty() ? name : name + " " + usage;
+    left.resize(width, ' ');
+    out += "  " + left + "  " + help + "\n";
+  }
+  return out;
+}
+
+bool ScenarioRunner::step(const std::vector<std::string>& w, const std::string& line, Failure& f) {
+  const std::string& cmd = w[0];
+  ScenarioCommands::Line l{*this, w, line, f};
+  if (cmd != "scene" && !started_) {
+    app_.start();
+    started_ = true;
+  }
+  for (const auto& c : ScenarioCommands::table())
+    if (cmd == c.name) return c.run(l);
   auto it = controls().find(cmd);
   if (it != controls().end()) {
     std::string err = it->second(app_, std::vector<std::string>(w.begin() + 1, w.end()));
-    if (!err.empty()) return fail(err);
+    if (err.starts_with(kUsagePrefix)) return l.error(err.substr(std::string_view(kUsagePrefix).size()));
+    if (!err.empty()) return l.fail(err);
     return true;
   }
-  return error("unknown command \"" + cmd + "\"");
+  return l.error("unknown command \"" + cmd + "\"");
 }
 
 std::string ScenarioRunner::dump_json() {

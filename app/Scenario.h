@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/App.h"
@@ -26,8 +27,15 @@ class ScenarioRunner {
 
   // Player controls the shooting layer supplies (aim, fire, zoom, reload ...). Each gets the
   // command's arguments and returns an error text, empty on success.
+  // An error text that starts with kUsagePrefix is a script error (exit 2), any other
+  // one a failed step (exit 1).
   using Control = std::function<std::string(App&, const std::vector<std::string>&)>;
+  static constexpr const char* kUsagePrefix = "usage: ";
   static std::map<std::string, Control>& controls();
+  // Usage and help line of a control, for the command list (name -> {usage, help}).
+  static std::map<std::string, std::pair<std::string, std::string>>& control_help();
+  // Every command with its arguments and a line of help: what `run --help` lists.
+  static std::string commands_help();
   // Draws the current frame to a PNG; installed by the window layer.
   static std::function<std::string(App&, const std::string&)>& screenshot_hook();
   // The active scene as JSON: objects, components and their fields (the `dump` command).
@@ -35,6 +43,7 @@ class ScenarioRunner {
   bool dumped() const { return dumped_; }
 
  private:
+  friend struct ScenarioCommands;
   struct Failure {
     int code;
     std::string text;

@@ -1,5 +1,8 @@
 #include "platform/core/TypeInfo.h"
 
+#include <cfloat>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -67,25 +70,65 @@ std::string value_to_text(const Value& v) {
   return std::visit(V{}, v);
 }
 
+std::optional<double> parse_decimal(std::string_view text) {
+  size_t i = 0;
+  const auto digits = [&] {
+    const size_t from = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i - from;
+  };
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  size_t mantissa = digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return std::nullopt;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return std::nullopt;
+  }
+  if (i != text.size()) return std::nullopt;
+  const std::string s(text);
+  const double x = std::strtod(s.c_str(), nullptr);
+  if (!std::isfinite(x) || (x == 0 && std::signbit(x))) return std::nullopt;
+  return x;
+}
+
+namespace {
+// Whole numbers only, and only those an int holds.
+std::optional<int> whole_int(double x) {
+  if (!(x >= static_cast<double>(INT_MIN) && x <= static_cast<double>(INT_MAX)) || x != std::floor(x))
+    return std::nullopt;
+  return static_cast<int>(x);
+}
+}  // namespace
+
 std::optional<int> value_as_int(const Value& v) {
   if (auto* i = std::get_if<int>(&v)) return *i;
   if (auto* b = std::get_if<bool>(&v)) return *b ? 1 : 0;
-  if (auto* f = std::get_if<float>(&v)) return static_cast<int>(*f);
+  if (auto* f = std::get_if<float>(&v)) {
+    // Fractions are cut toward zero as before; what an int cannot hold is refused.
+    if (!std::isfinite(*f)) return std::nullopt;
+    return whole_int(std::trunc(static_cast<double>(*f)));
+  }
   if (auto* s = std::get_if<std::string>(&v)) {
-    char* end = nullptr;
-    long x = std::strtol(s->c_str(), &end, 10);
-    if (end && *end == 0 && !s->empty()) return static_cast<int>(x);
+    const bool integer_form = !s->empty() && s->find_first_of(".eE") == std::string::npos;
+    if (const auto x = parse_decimal(*s); x && integer_form) return whole_int(*x);
   }
   return std::nullopt;
 }
 
 std::optional<float> value_as_float(const Value& v) {
-  if (auto* f = std::get_if<float>(&v)) return *f;
+  if (auto* f = std::get_if<float>(&v)) {
+    if (!std::isfinite(*f)) return std::nullopt;
+    return *f;
+  }
   if (auto* i = std::get_if<int>(&v)) return static_cast<float>(*i);
   if (auto* s = std::get_if<std::string>(&v)) {
-    char* end = nullptr;
-    float x = std::strtof(s->c_str(), &end);
-    if (end && *end == 0 && !s->empty()) return x;
+    const auto x = parse_decimal(*s);
+    if (x && std::fabs(*x) <= static_cast<double>(FLT_MAX)) return static_cast<float>(*x);
   }
   return std::nullopt;
 }
@@ -130,10 +173,10 @@ Value parse_value(const std::string& text) {
     while (start <= inner.size()) {
       size_t comma = inner.find(',', start);
       std::string piece = inner.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-      char* end = nullptr;
-      float f = std::strtof(piece.c_str(), &end);
-      if (end == piece.c_str()) return text;
-      parts.push_back(f);
+      const size_t a = piece.find_first_not_of(" \t"), b = piece.find_last_not_of(" \t");
+      const auto x = a == std::string::npos ? std::nullopt : parse_decimal(std::string_view(piece).substr(a, b - a + 1));
+      if (!x || std::fabs(*x) > static_cast<double>(FLT_MAX)) return text;
+      parts.push_back(static_cast<float>(*x));
       if (comma == std::string::npos) break;
       start = comma + 1;
     }
@@ -141,15 +184,14 @@ Value parse_value(const std::string& text) {
     if (parts.size() == 3) return Vec3{parts[0], parts[1], parts[2]};
     return text;
   }
-  {
-    char* end = nullptr;
-    long i = std::strtol(text.c_str(), &end, 10);
-    if (end && *end == 0) return static_cast<int>(i);
-  }
-  {
-    char* end = nullptr;
-    float f = std::strtof(text.c_str(), &end);
-    if (end && (*end == 0 || ((*end == 'f' || *end == 'F') && end[1] == 0))) return f;
+  const bool suffix = text.size() > 1 && (text.back() == 'f' || text.back() == 'F');
+  const std::string_view number = suffix ? std::string_view(text).substr(0, text.size() - 1) : std::string_view(text);
+  if (const auto x = parse_decimal(number)) {
+    const bool integer_form = !suffix && number.find_first_of(".eE") == std::string_view::npos;
+    if (integer_form) {
+      if (const auto i = whole_int(*x)) return *i;
+    }
+    if (std::fabs(*x) <= static_cast<double>(FLT_MAX)) return static_cast<float>(*x);
   }
   return text;
 }

@@ -31,7 +31,12 @@ std::optional<std::string> value_as_text(const Value& v);
 std::optional<Vec2> value_as_vec2(const Value& v);
 std::optional<Vec3> value_as_vec3(const Value& v);
 // Parses script text: true/false, integers, floats, quoted or bare text, (x, y[, z]).
+// Numbers are plain decimals; hex, inf, nan and negative zero stay text, and an
+// integer beyond the int range becomes a float, so no conversion can overflow.
 Value parse_value(const std::string& text);
+// A plain decimal number ("12", "-0.5", "2.5e3"): finite, not negative zero; no
+// hex, inf or nan. Nothing for any other text.
+std::optional<double> parse_decimal(std::string_view text);
 
 enum class ArgKind { None, Int, Float, Bool, Text, Vec2 };
 

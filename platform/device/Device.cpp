@@ -25,6 +25,10 @@ namespace {
 
 using namespace std::chrono;
 
+// 0001-01-01T00:00:00Z and 9999-12-31T23:59:59Z in 100 ns ticks since 1970.
+constexpr int64_t kEarliestTicks = -62'135'596'800LL * 10'000'000;
+constexpr int64_t kLatestTicks = 253'402'300'799LL * 10'000'000;
+
 bool read_digits(std::string_view s, std::size_t pos, std::size_t count, int& out) {
   if (pos + count > s.size()) return false;
   int v = 0;
@@ -140,7 +144,13 @@ bool Device::set_clock_override(std::string_view iso_text) {
 
 void Device::advance(LocalTime::Duration by) {
   if (!clock_override_) clock_override_ = now();
-  clock_override_->time += by;
+  // The clock stays within years 1 to 9999, which every date text can show; a
+  // step past either end stops there instead of overflowing the tick count.
+  const int64_t lo = kEarliestTicks, hi = kLatestTicks;
+  const int64_t at = std::clamp<int64_t>(clock_override_->time.time_since_epoch().count(), lo, hi);
+  const int64_t step = by.count();
+  const int64_t to = step > 0 ? (step > hi - at ? hi : at + step) : (step < lo - at ? lo : at + step);
+  clock_override_->time = LocalTime::TimePoint(LocalTime::Duration(to));
 }
 
 std::optional<LocalTime> Device::parse_iso_time(std::string_view s) {

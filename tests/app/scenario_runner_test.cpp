@@ -54,6 +54,79 @@ INSTANTIATE_TEST_SUITE_P(
              "passed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every form of number a script may not use, on every command that takes a number:
+// each is a script error naming the line, before anything converts it.
+TEST(ScenarioNumbers, OutOfRangeFormsAreScriptErrors) {
+  const char* commands[] = {
+      "frames {}",
+      "wait {}",
+      "wait-real {}",
+      "wait-until scene == MainMenu timeout {}",
+      "set-store int Coins {}",
+      "advance-clock {}",
+      "axis \"Mouse X\" {}",
+      "zoom-step {}",
+      "screen {} 600",
+      "set Time.timeScale {}",
+      "set Time.fixedDeltaTime {}",
+      "set Global_Scripts.CurrLevelIndex {}",
+      "set Timer.time {}",
+      "call Guns_Selection.GunModelsBtn {}",
+  };
+  const char* forms[] = {"1e30", "inf", "nan", "-0", "3e9", "0x10", "-inf", "1e99999", "2147483648"};
+  App app(quiet_options());
+  for (const char* command : commands) {
+    for (const char* form : forms) {
+      std::string line = command;
+      line.replace(line.find("{}"), 2, form);
+      SCOPED_TRACE(line);
+      ScenarioRunner runner(app);
+      const ScenarioResult r = runner.run_text("scene MainMenu\n" + line + "\n", "n.tls");
+      EXPECT_EQ(r.exit_code, 2) << r.message;
+      EXPECT_EQ(r.message.rfind("n.tls:2: ", 0), 0u) << r.message;
+      EXPECT_NE(r.message.find(form), std::string::npos) << r.message;
+    }
+  }
+  EXPECT_EQ(app.store().get_int("Coins"), 0);
+}
+
+TEST(ScenarioNumbers, InRangeNumbersStillWork) {
+  App app(quiet_options());
+  ScenarioRunner runner(app);
+  const ScenarioResult r = runner.run_text(
+      "scene MainMenu\n"
+      "frames 0\nwait 0.05\nwait-real 0\nwait-until scene == MainMenu timeout 0.5\n"
+      "set-store int Coins -2147483648\nexpect store Coins == -2147483648\n"
+      "set-store int Coins 2147483647\nexpect store Coins == 2147483647\n"
+      "advance-clock -30.5\naxis \"Mouse X\" -0.25\n"
+      "set Time.timeScale 0.5\nexpect Time.timeScale == 0.5\n"
+      "set Global_Scripts.CurrLevelIndex 19\nexpect Global_Scripts.CurrLevelIndex == 19\n",
+      "ok.tls");
+  EXPECT_EQ(r.exit_code, 0) << r.message;
+}
+
+TEST(ScenarioNumbers, FramesWithoutEndAreRefused) {
+  App app(quiet_options());
+  ScenarioRunner runner(app);
+  const ScenarioResult r = runner.run_text("frames 2147483647\n", "f.tls");
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.message.find("f.tls:1: frames takes a whole number from 0 to 1000000"), std::string::npos) << r.message;
+}
+
+TEST(ScenarioHelp, ListsEveryCommandWithItsArguments) {
+  const std::string help = ScenarioRunner::commands_help();
+  for (const char* line : {"frames N ", "wait-until EXPR [timeout SECONDS] ", "set-store int|text KEY VALUE ",
+                           "advance-clock HOURS ", "dump ", "zoom-step N ", "aim PATH ", "fire "})
+    EXPECT_NE(help.find(std::string("  ") + line), std::string::npos) << line << "\n" << help;
+  // Every command the runner accepts is listed, and nothing it does not.
+  App app(quiet_options());
+  for (const auto& [name, control] : ScenarioRunner::controls())
+    EXPECT_NE(help.find("  " + name), std::string::npos) << name;
+  ScenarioRunner runner(app);
+  EXPECT_EQ(runner.run_text("scene MainMenu\nfly\n", "h.tls").exit_code, 2);
+  EXPECT_EQ(help.find("  fly"), std::string::npos);
+}
+
 // The same seed and script give the same game, frame for frame: pieces arrive on their
 // frame, the random generator is the run's own, and no wall clock leaks in.
 TEST(Determinism, SameScriptSameSceneTwice) {

@@ -1,6 +1,8 @@
 #include "platform/device/Device.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -137,6 +139,21 @@ TEST(DeviceClockTest, OverrideStandsStillUntilAdvanced) {
   device.advance(1h);
   EXPECT_TRUE(device.clock_overridden());
   EXPECT_LT(abs(device.now().time - (floor<LocalTime::Duration>(system_clock::now()) + 1h)), 5s);
+}
+
+TEST(DeviceClockTest, HugeStepsStopAtTheEndsOfTheCalendar) {
+  Device device;
+  ASSERT_TRUE(device.set_clock_override("2026-12-23T10:00:00Z"));
+  const LocalTime::Duration huge(INT64_MAX);
+  device.advance(huge);
+  device.advance(huge);  // a second step past the end must not wrap round
+  EXPECT_EQ(Device::format_round_trip(device.now()), "9999-12-31T23:59:59.0000000+00:00");
+  EXPECT_TRUE(Device::parse_iso_time(Device::format_round_trip(device.now())));
+  device.advance(-huge);
+  device.advance(LocalTime::Duration(INT64_MIN));
+  EXPECT_EQ(Device::format_round_trip(device.now()), "0001-01-01T00:00:00.0000000+00:00");
+  device.advance(24h);
+  EXPECT_EQ(Device::format_round_trip(device.now()), "0001-01-02T00:00:00.0000000+00:00");
 }
 
 TEST(DeviceReachabilityTest, ClassifiesInterfaces) {
