@@ -39,20 +39,6 @@ TL_DESCRIBE(Guns_Selection) {
       .field("MaxReload", &Guns_Selection::MaxReload)
       .field("MaxShooting", &Guns_Selection::MaxShooting)
       .field("MaxMagazine", &Guns_Selection::MaxMagazine)
-      .field("LevelNoText", &Guns_Selection::LevelNoText)
-      .field("TotalLevelNoText", &Guns_Selection::TotalLevelNoText)
-      .field("UserNameText", &Guns_Selection::UserNameText)
-      .field("ScoreText", &Guns_Selection::ScoreText)
-      .field("LevelSlider", &Guns_Selection::LevelSlider)
-      .field("PlayerFace", &Guns_Selection::PlayerFace)
-      .field("LevelNoText1", &Guns_Selection::LevelNoText1)
-      .field("TotalLevelNoText1", &Guns_Selection::TotalLevelNoText1)
-      .field("UserNameText1", &Guns_Selection::UserNameText1)
-      .field("ScoreText1", &Guns_Selection::ScoreText1)
-      .field("LevelSlider1", &Guns_Selection::LevelSlider1)
-      .field("PlayerFace1", &Guns_Selection::PlayerFace1)
-      .field("TotalSprites", &Guns_Selection::TotalSprites)
-      .field("HeaderLevelIndex", &Guns_Selection::HeaderLevelIndex)
       .field("ProfilePanel", &Guns_Selection::ProfilePanel)
       .field("loadingPanel", &Guns_Selection::loadingPanel)
       .field("loadingBar", &Guns_Selection::loadingBar)
@@ -85,6 +71,7 @@ TL_DESCRIBE(Guns_Selection) {
       .op("LoadScene", &Guns_Selection::LoadScene)
       .op("LoadSceneForBack", &Guns_Selection::LoadSceneForBack)
       .op("LoadSceneForProfile", &Guns_Selection::LoadSceneForProfile);
+  menus::MenuHeader::describe(t, &Guns_Selection::Header);
 }
 
 namespace {
@@ -103,10 +90,7 @@ bool is_shop_rifle(int n) { return n >= 1 && n < tl::player_state::kRifleCount; 
 
 void Guns_Selection::on_created() {
   instance = tl::Ref<Guns_Selection>(this);
-  HeaderLevelIndex = menus::fill_header(engine().store,
-                                        {{LevelNoText, TotalLevelNoText, UserNameText, LevelSlider, PlayerFace},
-                                         {LevelNoText1, TotalLevelNoText1, UserNameText1, LevelSlider1, PlayerFace1}},
-                                        TotalSprites);
+  Header.fill(engine().store);
 }
 
 void Guns_Selection::on_first_frame() {
@@ -121,7 +105,7 @@ void Guns_Selection::on_first_frame() {
 }
 
 void Guns_Selection::on_frame() {
-  menus::show_coins(engine().store, {ScoreText, ScoreText1});
+  Header.show_coins(engine().store);
   const float t = std::min(engine().time().delta_time * 3.0f, 1.0f);
   struct Bar {
     tl::Ref<tl::Slider>& slider;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "menus/MenuHeader.h"
 #include "platform/core/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Ui.h"
@@ -36,15 +37,8 @@ class Guns_Selection : public tl::Behaviour {
   tl::Ref<tl::Text> DamageText, ReloadText, ShootingText, MagazineText;
   std::vector<float> MaxDamage, MaxReload, MaxShooting, MaxMagazine;
 
-  // Header, twice.
-  tl::Ref<tl::Text> LevelNoText, TotalLevelNoText, UserNameText, ScoreText;
-  tl::Ref<tl::Slider> LevelSlider;
-  tl::Ref<tl::Image> PlayerFace;
-  tl::Ref<tl::Text> LevelNoText1, TotalLevelNoText1, UserNameText1, ScoreText1;
-  tl::Ref<tl::Slider> LevelSlider1;
-  tl::Ref<tl::Image> PlayerFace1;
-  std::vector<std::string> TotalSprites;
-  int HeaderLevelIndex = 0;
+  // The player header, on the screen and on the loading panel.
+  menus::MenuHeader Header;
 
   // Panels.
   tl::Ref<tl::Object> ProfilePanel, loadingPanel, loadingBar;

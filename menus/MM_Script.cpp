@@ -24,20 +24,6 @@ TL_DESCRIBE(MM_Script) {
       .field("RewardOn", &MM_Script::RewardOn)
       .field("RewardBar", &MM_Script::RewardBar)
       .field("DailyRewardAnimator", &MM_Script::DailyRewardAnimator)
-      .field("HeaderLevelIndex", &MM_Script::HeaderLevelIndex)
-      .field("LevelNoText", &MM_Script::LevelNoText)
-      .field("TotalLevelNoText", &MM_Script::TotalLevelNoText)
-      .field("UserNameText", &MM_Script::UserNameText)
-      .field("ScoreText", &MM_Script::ScoreText)
-      .field("LevelSlider", &MM_Script::LevelSlider)
-      .field("PlayerFace", &MM_Script::PlayerFace)
-      .field("LevelNoText1", &MM_Script::LevelNoText1)
-      .field("TotalLevelNoText1", &MM_Script::TotalLevelNoText1)
-      .field("UserNameText1", &MM_Script::UserNameText1)
-      .field("ScoreText1", &MM_Script::ScoreText1)
-      .field("LevelSlider1", &MM_Script::LevelSlider1)
-      .field("PlayerFace1", &MM_Script::PlayerFace1)
-      .field("TotalSprites", &MM_Script::TotalSprites)
       .field("TotalQuality", &MM_Script::TotalQuality)
       .field("SideHovers", &MM_Script::SideHovers)
       .field("MMCutScebeObj", &MM_Script::MMCutScebeObj)
@@ -73,6 +59,7 @@ TL_DESCRIBE(MM_Script) {
       .op("Lightning", &MM_Script::Lightning)
       .op("LoadSceneForMission", &MM_Script::LoadSceneForMission)
       .op("LoadSceneForProfile", &MM_Script::LoadSceneForProfile);
+  menus::MenuHeader::describe(t, &MM_Script::Header);
 }
 
 namespace {
@@ -89,10 +76,7 @@ void MM_Script::on_created() {
   tl::Store* store = engine().store;
   Global_Scripts::CurrLevelIndex = store ? store->get_int(tl::player_state::kCurrentMission, 0) : 0;
   if (cash) cash->text = std::to_string(store ? store->get_int(tl::player_state::kCoins) : 0);
-  HeaderLevelIndex = menus::fill_header(store,
-                                        {{LevelNoText, TotalLevelNoText, UserNameText, LevelSlider, PlayerFace},
-                                         {LevelNoText1, TotalLevelNoText1, UserNameText1, LevelSlider1, PlayerFace1}},
-                                        TotalSprites);
+  Header.fill(store);
 }
 
 void MM_Script::on_first_frame() {
@@ -105,7 +89,7 @@ void MM_Script::on_first_frame() {
 }
 
 void MM_Script::on_frame() {
-  menus::show_coins(engine().store, {ScoreText, ScoreText1});
+  Header.show_coins(engine().store);
   if (engine().input().back_pressed) set_active(ExitPanel, true);
 }
 

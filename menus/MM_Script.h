@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "menus/MenuHeader.h"
 #include "platform/core/Animation.h"
 #include "platform/core/Audio.h"
 #include "platform/core/Engine.h"
@@ -21,14 +22,8 @@ class MM_Script : public tl::Behaviour {
   tl::Ref<tl::Object> ExitPanel, SettingPannel, DailyRewardPanel, ProfilePanel;
   tl::Ref<tl::Object> RewardOn, RewardBar;
   tl::Ref<tl::Animator> DailyRewardAnimator;
-  int HeaderLevelIndex = 0;
-  tl::Ref<tl::Text> LevelNoText, TotalLevelNoText, UserNameText, ScoreText;
-  tl::Ref<tl::Slider> LevelSlider;
-  tl::Ref<tl::Image> PlayerFace;
-  tl::Ref<tl::Text> LevelNoText1, TotalLevelNoText1, UserNameText1, ScoreText1;
-  tl::Ref<tl::Slider> LevelSlider1;
-  tl::Ref<tl::Image> PlayerFace1;
-  std::vector<std::string> TotalSprites;
+  // The player header, on the screen and on the loading panel.
+  menus::MenuHeader Header;
   std::vector<tl::Ref<tl::Object>> TotalQuality;
   std::vector<tl::Ref<tl::Object>> SideHovers;  // each carries an Image
   tl::Ref<tl::Object> MMCutScebeObj;

@@ -48,20 +48,6 @@ TL_DESCRIBE(MissionSelection) {
       .field("checkpos", &MissionSelection::checkpos)
       .field("UnlockedLevels", &MissionSelection::UnlockedLevels)
       .field("checkLevelStars", &MissionSelection::checkLevelStars)
-      .field("LevelNoText", &MissionSelection::LevelNoText)
-      .field("TotalLevelNoText", &MissionSelection::TotalLevelNoText)
-      .field("UserNameText", &MissionSelection::UserNameText)
-      .field("ScoreText", &MissionSelection::ScoreText)
-      .field("LevelSlider", &MissionSelection::LevelSlider)
-      .field("PlayerFace", &MissionSelection::PlayerFace)
-      .field("LevelNoText1", &MissionSelection::LevelNoText1)
-      .field("TotalLevelNoText1", &MissionSelection::TotalLevelNoText1)
-      .field("UserNameText1", &MissionSelection::UserNameText1)
-      .field("ScoreText1", &MissionSelection::ScoreText1)
-      .field("LevelSlider1", &MissionSelection::LevelSlider1)
-      .field("PlayerFace1", &MissionSelection::PlayerFace1)
-      .field("TotalSprites", &MissionSelection::TotalSprites)
-      .field("HeaderLevelIndex", &MissionSelection::HeaderLevelIndex)
       .static_field("ActiveMission", &MissionSelection::ActiveMission)
       .static_field("instance", &MissionSelection::instance)
       .op("SafariModeBtn", &MissionSelection::SafariModeBtn)
@@ -95,6 +81,7 @@ TL_DESCRIBE(MissionSelection) {
       .op("typeText", &MissionSelection::typeText)
       .op("LoadScene", &MissionSelection::LoadScene)
       .op("LoadSceneForProfile", &MissionSelection::LoadSceneForProfile);
+  menus::MenuHeader::describe(t, &MissionSelection::Header);
 }
 
 namespace {
@@ -139,10 +126,7 @@ void MissionSelection::on_created() {
 }
 
 void MissionSelection::fill_header() {
-  HeaderLevelIndex = menus::fill_header(engine().store,
-                                        {{LevelNoText, TotalLevelNoText, UserNameText, LevelSlider, PlayerFace},
-                                         {LevelNoText1, TotalLevelNoText1, UserNameText1, LevelSlider1, PlayerFace1}},
-                                        TotalSprites);
+  Header.fill(engine().store);
 }
 
 void MissionSelection::on_enabled() {
@@ -150,14 +134,14 @@ void MissionSelection::on_enabled() {
   engine().time().time_scale = 1;
 }
 
-void MissionSelection::on_frame() { menus::show_coins(engine().store, {ScoreText, ScoreText1}); }
+void MissionSelection::on_frame() { Header.show_coins(engine().store); }
 
 void MissionSelection::Start_() {
   if (auto* h = at(TotalModeHovers, 0); h && *h) (*h)->set_enabled(true);
   tl::Store* store = engine().store;
   const int a = store ? store->get_int(tl::player_state::kUnlocked) : 0;
   if (store && a == 0) store->set_int(tl::player_state::kUnlocked, 0);
-  if (a != 0) HeaderLevelIndex = a;
+  if (a != 0) Header.HeaderLevelIndex = a;
   UnlockedLevels = a;
   checkLevelStars = a;
   if (a >= 1) CheckLock(a <= 18 ? a - 1 : a);

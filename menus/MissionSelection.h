@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "menus/LevelStars.h"
+#include "menus/MenuHeader.h"
 #include "platform/core/Animation.h"
 #include "platform/core/Audio.h"
 #include "platform/core/Engine.h"
@@ -45,15 +46,8 @@ class MissionSelection : public tl::Behaviour {
   int UnlockedLevels = 0;
   int checkLevelStars = 0;
 
-  // Header, twice.
-  tl::Ref<tl::Text> LevelNoText, TotalLevelNoText, UserNameText, ScoreText;
-  tl::Ref<tl::Slider> LevelSlider;
-  tl::Ref<tl::Image> PlayerFace;
-  tl::Ref<tl::Text> LevelNoText1, TotalLevelNoText1, UserNameText1, ScoreText1;
-  tl::Ref<tl::Slider> LevelSlider1;
-  tl::Ref<tl::Image> PlayerFace1;
-  std::vector<std::string> TotalSprites;
-  int HeaderLevelIndex = 0;
+  // The player header, on the screen and on the loading panel.
+  menus::MenuHeader Header;
 
   static inline bool ActiveMission = false;
   static inline tl::Ref<MissionSelection> instance;

@@ -87,7 +87,7 @@ void build_gun_selection(tl::Scene& s) {
   gs.GunClick = tl::make_clip("bolt_start", 0.2f);
   gs.ShopClick = tl::make_clip("coin", 0.3f);
   gs.SelectClick = tl::make_clip("bolt_end", 0.25f);
-  gs.TotalSprites = avatar_sprites();
+  gs.Header.TotalSprites = avatar_sprites();
   for (const tl::RifleStats& r : tl::rifle_table()) {
     gs.GunPrice.push_back(r.price);
     gs.GunPriceText.push_back(std::string(r.price_label));
@@ -100,12 +100,7 @@ void build_gun_selection(tl::Scene& s) {
 
   tl::Object& ui = canvas(s, "Canvas");
   HeaderRefs h = build_header(s, ui, "Header", anchor::top_left, {300, -60});
-  gs.LevelNoText = h.level_no;
-  gs.TotalLevelNoText = h.total_level_no;
-  gs.UserNameText = h.user_name;
-  gs.ScoreText = h.score;
-  gs.LevelSlider = h.level_slider;
-  gs.PlayerFace = h.player_face;
+  gs.Header.main = h.copy;
   h.profile_button->on_click.add(gs, "ProfileBtn");
 
   text(s, ui, "Title", "GUN SHOP", anchor::top, {0, -40}, {400, 60}, 40, palette::amber);
@@ -191,12 +186,7 @@ void build_gun_selection(tl::Scene& s) {
   gs.loadingBar = loading.bar;
   gs.loadingText = loading.text;
   HeaderRefs h1 = build_header(s, *loading.content, "Header1", anchor::top_left, {300, -60});
-  gs.LevelNoText1 = h1.level_no;
-  gs.TotalLevelNoText1 = h1.total_level_no;
-  gs.UserNameText1 = h1.user_name;
-  gs.ScoreText1 = h1.score;
-  gs.LevelSlider1 = h1.level_slider;
-  gs.PlayerFace1 = h1.player_face;
+  gs.Header.loading = h1.copy;
 }
 
 }  // namespace

@@ -194,19 +194,14 @@ void build_level_selection(tl::Scene& s) {
   auto& ms = controller.add<MissionSelection>();
   controller.add<tl::AudioSource>();
   ms.Click = click_clip();
-  ms.TotalSprites = avatar_sprites();
+  ms.Header.TotalSprites = avatar_sprites();
   tl::Object& sound = s.create("ButtonClickSound");
   sound.add<tl::AudioSource>().clip = click_clip();
 
   tl::Object& ui = canvas(s, "Canvas");
   fill_image(s, ui, "Background", tl::Color{0.1f, 0.14f, 0.12f, 1}, "forest_dusk");
   HeaderRefs h = build_header(s, ui, "Header", anchor::top_left, {300, -60});
-  ms.LevelNoText = h.level_no;
-  ms.TotalLevelNoText = h.total_level_no;
-  ms.UserNameText = h.user_name;
-  ms.ScoreText = h.score;
-  ms.LevelSlider = h.level_slider;
-  ms.PlayerFace = h.player_face;
+  ms.Header.main = h.copy;
   h.profile_button->on_click.add(ms, "ProfileBtn");
 
   build_modes(s, ui, ms);
@@ -228,12 +223,7 @@ void build_level_selection(tl::Scene& s) {
   ms.loadingBar = loading.bar;
   ms.loadingText = loading.text;
   HeaderRefs h1 = build_header(s, *loading.content, "Header1", anchor::top_left, {300, -60});
-  ms.LevelNoText1 = h1.level_no;
-  ms.TotalLevelNoText1 = h1.total_level_no;
-  ms.UserNameText1 = h1.user_name;
-  ms.ScoreText1 = h1.score;
-  ms.LevelSlider1 = h1.level_slider;
-  ms.PlayerFace1 = h1.player_face;
+  ms.Header.loading = h1.copy;
 }
 
 }  // namespace

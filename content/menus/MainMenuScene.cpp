@@ -167,7 +167,7 @@ void build_main_menu(tl::Scene& s) {
   mm.Click = click_clip();
   mm.MMClick = tl::make_clip("bolt_end", 0.25f);
   mm.SettingClick = tl::make_clip("click", 0.08f);
-  mm.TotalSprites = avatar_sprites();
+  mm.Header.TotalSprites = avatar_sprites();
 
   tl::Object& ui = canvas(s, "Canvas");
   // Behind every widget, so the cut between backdrop shots leaves the menu on screen.
@@ -179,12 +179,7 @@ void build_main_menu(tl::Scene& s) {
   // The menu panel the daily rewards replace while a claim is offered.
   tl::Object& main_panel = fill(s, ui, "MainMenuPanel");
   HeaderRefs h = build_header(s, main_panel, "Header", anchor::top_left, {300, -60});
-  mm.LevelNoText = h.level_no;
-  mm.TotalLevelNoText = h.total_level_no;
-  mm.UserNameText = h.user_name;
-  mm.ScoreText = h.score;
-  mm.LevelSlider = h.level_slider;
-  mm.PlayerFace = h.player_face;
+  mm.Header.main = h.copy;
   h.profile_button->on_click.add(mm, "ProfileBtn");
 
   text(s, main_panel, "Title", "TIMBERLINE", anchor::top, {0, -150}, {800, 100}, 72, palette::snow);
@@ -235,12 +230,7 @@ void build_main_menu(tl::Scene& s) {
   mm.loadingBar = loading.bar;
   mm.loadingText = loading.text;
   HeaderRefs h1 = build_header(s, *loading.content, "Header1", anchor::top_left, {300, -60});
-  mm.LevelNoText1 = h1.level_no;
-  mm.TotalLevelNoText1 = h1.total_level_no;
-  mm.UserNameText1 = h1.user_name;
-  mm.ScoreText1 = h1.score;
-  mm.LevelSlider1 = h1.level_slider;
-  mm.PlayerFace1 = h1.player_face;
+  mm.Header.loading = h1.copy;
 
   // The native resolution comes back here after a slow hunt lowered it.
   add_menu_settings(s);

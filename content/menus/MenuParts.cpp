@@ -1,5 +1,6 @@
 #include "content/menus/MenuParts.h"
 
+#include "content/gameplay/LevelTable.h"
 #include "platform/core/Audio.h"
 #include "state/SceneLoader.h"
 
@@ -27,21 +28,21 @@ HeaderRefs build_header(tl::Scene& s, tl::Object& parent, const std::string& nam
   tl::Object& strip = image(s, parent, name, a, pos, {560, 96}, palette::panel).object();
   tl::Button& face = button(s, strip, "PlayerFace", "", anchor::left, {52, 0}, {80, 80}, avatar_colors()[0]);
   face.object().get<tl::Image>()->sprite = avatar_sprites()[0];
-  r.player_face = tl::Ref<tl::Image>(face.object().get<tl::Image>());
+  r.copy.player_face = tl::Ref<tl::Image>(face.object().get<tl::Image>());
   r.profile_button = tl::Ref<tl::Button>(&face);
-  r.user_name = text(s, strip, "UserNameText", "HUNTER", anchor::top_left, {230, -22}, {240, 32}, 24, palette::snow,
+  r.copy.user_name = text(s, strip, "UserNameText", "HUNTER", anchor::top_left, {230, -22}, {240, 32}, 24, palette::snow,
                      tl::TextAnchor::MiddleLeft);
   text(s, strip, "LevelLabel", "LEVEL", anchor::top_left, {130, -58}, {60, 26}, 18, palette::amber,
        tl::TextAnchor::MiddleLeft);
-  r.level_no = text(s, strip, "LevelNoText", "1", anchor::top_left, {185, -58}, {40, 26}, 22, palette::amber);
-  tl::Slider& sl = slider(s, strip, "LevelSlider", anchor::top_left, {300, -58}, {150, 14}, 0, 20, palette::amber);
+  r.copy.level_no = text(s, strip, "LevelNoText", "1", anchor::top_left, {185, -58}, {40, 26}, 22, palette::amber);
+  tl::Slider& sl = slider(s, strip, "LevelSlider", anchor::top_left, {300, -58}, {150, 14}, 0, static_cast<float>(level_count()), palette::amber);
   sl.whole_numbers = true;
   sl.interactable = false;
-  r.level_slider = tl::Ref<tl::Slider>(&sl);
-  r.total_level_no = text(s, strip, "TotalLevelNoText", "1/20", anchor::top_left, {405, -58}, {70, 26}, 18,
+  r.copy.level_slider = tl::Ref<tl::Slider>(&sl);
+  r.copy.total_level_no = text(s, strip, "TotalLevelNoText", "1/" + std::to_string(level_count()), anchor::top_left, {405, -58}, {70, 26}, 18,
                           palette::snow);
   tl::Object& coins = image(s, strip, "Coins", anchor::right, {-60, 0}, {100, 44}, palette::wood).object();
-  r.score = text(s, coins, "ScoreText", "0$", anchor::centre, {0, 0}, {96, 40}, 22, palette::amber);
+  r.copy.score = text(s, coins, "ScoreText", "0$", anchor::centre, {0, 0}, {96, 40}, 22, palette::amber);
   return r;
 }
 

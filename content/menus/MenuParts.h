@@ -5,16 +5,15 @@
 #include <vector>
 
 #include "content/menus/MenuUi.h"
+#include "menus/MenuHeader.h"
 
 namespace menus_ui {
 
 struct HeaderRefs {
-  tl::Ref<tl::Text> level_no, total_level_no, user_name, score;
-  tl::Ref<tl::Slider> level_slider;
-  tl::Ref<tl::Image> player_face;
+  menus::HeaderCopy copy;              // what the screen's controller fills
   tl::Ref<tl::Button> profile_button;  // the avatar, which opens the profile popup
 };
-// The header strip: avatar, name, level number, progress slider with "n/20", coins.
+// The header strip: avatar, name, level number, progress slider with "n/<levels>", coins.
 HeaderRefs build_header(tl::Scene& s, tl::Object& parent, const std::string& name, tl::Vec2 anchor, tl::Vec2 pos);
 
 struct LoadingRefs {

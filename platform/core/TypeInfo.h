@@ -146,6 +146,19 @@ class TypeBuilder {
     t_.fields.push_back(std::move(f));
     return *this;
   }
+  // A field kept in a member struct, listed under its own name: `at` returns it from the object.
+  template <class C, class At>
+  TypeBuilder& field_at(const char* name, At at) {
+    using F = std::remove_reference_t<decltype(at(std::declval<C&>()))>;
+    FieldInfo f;
+    f.name = name;
+    f.get = [at](const void* o) { return detail::to_value(at(*const_cast<C*>(static_cast<const C*>(o)))); };
+    if constexpr (detail::settable_v<F>) {
+      f.set = [at](void* o, const Value& v) { return detail::from_value(at(*static_cast<C*>(o)), v); };
+    }
+    t_.fields.push_back(std::move(f));
+    return *this;
+  }
   template <class F>
   TypeBuilder& static_field(const char* name, F* ptr) {
     FieldInfo f;
