@@ -134,6 +134,27 @@ struct HouseAdNetwork::Impl::Banner : AdBanner, std::enable_shared_from_this<Ban
 
 namespace {
 
+// Interstitials and rewarded videos load alike: one request at a time, none while one is
+// loaded, filled or not after the network's `delay`. `done` then runs on the ad, if it
+// still exists, with whether it filled and whether the machine was online when asked.
+template <class Ad, class Done>
+void load_full_screen(Ad& ad, double HouseAdConfig::*delay, Done done) {
+  auto n = ad.net.lock();
+  if (!n) throw AdError("ad network is gone");
+  if (ad.loading || ad.loaded) return;
+  ad.loading = true;
+  const bool online = n->online();
+  const bool fill = n->fills();
+  std::weak_ptr<Ad> self = ad.shared_from_this();
+  n->schedule(n->config->*delay, [self, fill, online, done] {
+    auto a = self.lock();
+    if (!a) return;
+    a->loading = false;
+    a->loaded = fill;
+    done(*a, fill, online);
+  });
+}
+
 struct HouseInterstitial : AdInterstitial, std::enable_shared_from_this<HouseInterstitial> {
   std::weak_ptr<HouseAdNetwork::Impl> net;
   std::string unit_id;
@@ -141,18 +162,7 @@ struct HouseInterstitial : AdInterstitial, std::enable_shared_from_this<HouseInt
   bool loaded = false;
 
   void load() override {
-    auto n = net.lock();
-    if (!n) throw AdError("ad network is gone");
-    if (loading || loaded) return;
-    loading = true;
-    const bool fill = n->fills();
-    std::weak_ptr<HouseInterstitial> self = shared_from_this();
-    n->schedule(n->config->interstitial_load_seconds, [self, fill] {
-      if (auto i = self.lock()) {
-        i->loading = false;
-        i->loaded = fill;
-      }
-    });
+    load_full_screen(*this, &HouseAdConfig::interstitial_load_seconds, [](HouseInterstitial&, bool, bool) {});
   }
   bool is_loaded() const override { return loaded; }
   void show() override {
@@ -172,22 +182,11 @@ struct HouseRewarded : AdRewarded, std::enable_shared_from_this<HouseRewarded> {
   bool loaded = false;
 
   void load() override {
-    auto n = net.lock();
-    if (!n) throw AdError("ad network is gone");
-    if (loading || loaded) return;
-    loading = true;
-    const bool online = n->online();
-    const bool fill = n->fills();
-    std::weak_ptr<HouseRewarded> self = shared_from_this();
-    n->schedule(n->config->rewarded_load_seconds, [self, fill, online] {
-      auto r = self.lock();
-      if (!r) return;
-      r->loading = false;
-      r->loaded = fill;
+    load_full_screen(*this, &HouseAdConfig::rewarded_load_seconds, [](HouseRewarded& r, bool fill, bool online) {
       if (fill) {
-        if (r->on_loaded) r->on_loaded();
-      } else if (r->on_failed_to_load) {
-        r->on_failed_to_load(online ? "No fill" : "Network error");
+        if (r.on_loaded) r.on_loaded();
+      } else if (r.on_failed_to_load) {
+        r.on_failed_to_load(online ? "No fill" : "Network error");
       }
     });
   }
