@@ -134,6 +134,17 @@ int Entry::choice_or(std::string_view key, int fallback, const std::vector<std::
   return choice(key, names);
 }
 
+float Entry::element(std::string_view key, const toml::node& e, float lo, float hi) const {
+  double v = 0;
+  if (!as_number(e, v)) fail_at(&e, quoted(key) + " must hold numbers, not " + type_name(e.type()));
+  if (!(v >= lo && v <= hi)) {
+    std::ostringstream s;
+    s << quoted(key) << " holds " << v << ", outside " << range_text(lo, hi);
+    fail_at(&e, s.str());
+  }
+  return static_cast<float>(v);
+}
+
 std::vector<float> Entry::numbers(std::string_view key, size_t min_len, size_t max_len, float lo, float hi) {
   const toml::node& n = need(key);
   const toml::array* a = n.as_array();
@@ -143,16 +154,7 @@ std::vector<float> Entry::numbers(std::string_view key, size_t min_len, size_t m
     fail_at(&n, quoted(key) + " has " + std::to_string(a->size()) + " numbers, wants " + want);
   }
   std::vector<float> out;
-  for (const toml::node& e : *a) {
-    double v = 0;
-    if (!as_number(e, v)) fail_at(&e, quoted(key) + " must hold numbers, not " + type_name(e.type()));
-    if (!(v >= lo && v <= hi)) {
-      std::ostringstream s;
-      s << quoted(key) << " holds " << v << ", outside " << range_text(lo, hi);
-      fail_at(&e, s.str());
-    }
-    out.push_back(static_cast<float>(v));
-  }
+  for (const toml::node& e : *a) out.push_back(element(key, e, lo, hi));
   return out;
 }
 
@@ -166,16 +168,7 @@ std::vector<std::vector<float>> Entry::rows(std::string_view key, size_t width, 
     if (!r || r->size() != width)
       fail_at(&row, quoted(key) + " must hold lists of " + std::to_string(width) + " numbers");
     std::vector<float> values;
-    for (const toml::node& e : *r) {
-      double v = 0;
-      if (!as_number(e, v)) fail_at(&e, quoted(key) + " must hold numbers, not " + type_name(e.type()));
-      if (!(v >= lo && v <= hi)) {
-        std::ostringstream s;
-        s << quoted(key) << " holds " << v << ", outside " << range_text(lo, hi);
-        fail_at(&e, s.str());
-      }
-      values.push_back(static_cast<float>(v));
-    }
+    for (const toml::node& e : *r) values.push_back(element(key, e, lo, hi));
     out.push_back(std::move(values));
   }
   return out;

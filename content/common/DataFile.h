@@ -5,6 +5,7 @@
 // refused whole with one DataError whose text reads "file:line: reason", the line being
 // the bad value's, or the entry's header when a key is missing. An entry must use every
 // key it has: a key nobody reads is a typo ("unknown key"), never silently ignored.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -62,6 +63,8 @@ class Entry {
 
  private:
   const toml::node& need(std::string_view key);
+  // One number of the list under `key`, in lo..hi.
+  float element(std::string_view key, const toml::node& e, float lo, float hi) const;
   [[noreturn]] void fail_at(const toml::node* node, const std::string& reason) const;
 
   const toml::table* table_;
@@ -88,6 +91,12 @@ class DataFile {
   toml::table table_;
   std::string name_;
 };
+
+// Row `i` of a table read from a data file, clamped into it (a data file is never empty).
+template <class Row>
+const Row& clamped_row(const std::vector<Row>& rows, int i) {
+  return rows[static_cast<size_t>(std::clamp(i, 0, static_cast<int>(rows.size()) - 1))];
+}
 
 // The folder the shipped data files are read from: $TIMBERLINE_CONTENT when set, else the
 // first of <program dir>/data, <program dir>/../share/timberline/data and the source

@@ -107,8 +107,7 @@ const std::vector<LevelRow>& level_table() {
 int level_count() { return static_cast<int>(level_table().size()); }
 
 const LevelRow& level_row(int level) {
-  const std::vector<LevelRow>& t = level_table();
-  return t[static_cast<size_t>(std::clamp(level, 0, static_cast<int>(t.size()) - 1))];
+  return tl::data::clamped_row(level_table(), level);
 }
 
 std::vector<int> total_stars_table() {

@@ -56,8 +56,7 @@ const std::vector<RifleStats>& rifle_table() {
 int rifle_count() { return static_cast<int>(rifle_table().size()); }
 
 const RifleStats& rifle_stats(int rifle) {
-  const std::vector<RifleStats>& t = rifle_table();
-  return t[static_cast<size_t>(std::clamp(rifle, 0, static_cast<int>(t.size()) - 1))];
+  return tl::data::clamped_row(rifle_table(), rifle);
 }
 
 }  // namespace tl
