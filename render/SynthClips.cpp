@@ -265,12 +265,97 @@ std::vector<float> whoosh() {
   return s;
 }
 
+// One footfall: a soft thud with a brush of grass, or the crunch of packed snow.
+std::vector<float> step(bool snow) {
+  auto s = buffer(snow ? 0.22f : 0.16f);
+  Noise n{snow ? 19u : 20u};
+  LowPass thud_lp;
+  BandPass brush;
+  for (size_t i = 0; i < s.size(); ++i) {
+    float t = t_of(i);
+    float thud = thud_lp.run(n.next(), 180) * env_exp(t, 0.025f) * 3;
+    float texture;
+    if (snow) {
+      // Crunch: grainy bursts, bright, lasting the length of the step.
+      float grain = (n.next() > 0.6f ? 1.0f : 0.15f) * n.next();
+      texture = brush.run(grain, 2600, 1.2f) * env_exp(t, 0.07f) * 1.6f;
+    } else {
+      texture = brush.run(n.next(), 1400 + 1200 * t / 0.16f, 1.5f) * env_exp(t, 0.04f) * 0.8f;
+    }
+    s[i] = thud + texture;
+  }
+  normalize(s, 0.7f);
+  return s;
+}
+
+// An animal's call across the valley: a low bellow for the big ones, a bleat for the small.
+std::vector<float> call(bool deep) {
+  if (deep) return voiced(1.6f, 150, 110, 380, 900, 0.15f, 5, 1.0f, 21);
+  auto one = voiced(0.45f, 700, 520, 1300, 2700, 0.1f, 9, 0.25f, 22);
+  auto s = buffer(1.05f);
+  for (size_t i = 0; i < one.size(); ++i) {
+    s[i] += one[i];
+    size_t j = i + static_cast<size_t>(0.55f * kRate);
+    if (j < s.size()) s[j] += one[i] * 0.7f;
+  }
+  normalize(s, 0.85f);
+  return s;
+}
+
+// The alarm of a startled animal: a sharp snort, then the thump of its first bound.
+std::vector<float> alarm() {
+  auto s = buffer(0.5f);
+  Noise n{23};
+  BandPass bp;
+  LowPass lp;
+  for (size_t i = 0; i < s.size(); ++i) {
+    float t = t_of(i);
+    float snort = bp.run(n.next(), 900 - 500 * std::min(t / 0.18f, 1.0f), 2) * attack(t, 0.004f) * env_exp(t, 0.06f) * 2.5f;
+    float bound = t > 0.3f ? lp.run(n.next(), 160) * env_exp(t - 0.3f, 0.03f) * 4 : 0.0f;
+    s[i] = snort + bound;
+  }
+  normalize(s, 0.85f);
+  return s;
+}
+
+// The shot coming back off a far slope: no crack left, a long low roll.
+std::vector<float> shot_echo() {
+  auto s = buffer(1.8f);
+  Noise n{24};
+  LowPass a, b;
+  for (size_t i = 0; i < s.size(); ++i) {
+    float t = t_of(i);
+    float roll = b.run(a.run(n.next(), 500), 300) * attack(t, 0.06f) * env_exp(t, 0.45f);
+    s[i] = roll * (0.8f + 0.2f * std::sin(kTau * 3 * t));
+  }
+  normalize(s, 0.8f);
+  return s;
+}
+
 }  // namespace
+
+ClipPlace synth_clip_place(std::string_view name) {
+  if (name == "click" || name == "coin") return ClipPlace::Interface;
+  if (name == "snow_wind" || name == "bg_music") return ClipPlace::Ambience;
+  return ClipPlace::World;
+}
+
+float synth_clip_reach(std::string_view name) {
+  if (name == "shot") return 40;
+  if (name == "call_deep" || name == "call_high") return 25;
+  if (name == "alarm") return 15;
+  if (name == "bark" || name == "growl") return 10;
+  if (name == "bird") return 8;
+  if (name == "step_grass" || name == "step_snow") return 3;
+  if (name == "bolt_start" || name == "bolt_end" || name == "reload_start" || name == "reload_end") return 1.5f;
+  return 4;
+}
 
 const std::vector<std::string>& synth_clip_names() {
   static const std::vector<std::string> names{"shot",  "bolt_start", "bolt_end", "reload_start", "reload_end",
                                               "click", "bark",       "growl",    "hit",          "bird",
-                                              "snow_wind", "bg_music", "coin",     "whoosh"};
+                                              "snow_wind", "bg_music", "coin",     "whoosh",       "step_grass",
+                                              "step_snow", "call_deep", "call_high", "alarm",      "shot_echo"};
   return names;
 }
 
@@ -292,6 +377,12 @@ ClipSamples synth_clip(std::string_view name) {
   else if (name == "bg_music") s = bg_music();
   else if (name == "coin") s = coin();
   else if (name == "whoosh") s = whoosh();
+  else if (name == "step_grass") s = step(false);
+  else if (name == "step_snow") s = step(true);
+  else if (name == "call_deep") s = call(true);
+  else if (name == "call_high") s = call(false);
+  else if (name == "alarm") s = alarm();
+  else if (name == "shot_echo") s = shot_echo();
   else return nullptr;
   return std::make_shared<const std::vector<float>>(std::move(s));
 }
