@@ -337,7 +337,7 @@ void GamePlay_GUI_Handler::Level_Completed() {
   show(CutSceneObj, true);
   Global_Scripts::GameStarted = false;
 
-  int u = store ? store->get_int(std::string(ps::kUnlocked), 0) : 0;
+  int u = store ? ps::unlocked(*store) : 0;
   if (in_range(TotalStarsNum, u) && !SuccessStars.empty()) {
     int n = std::clamp(TotalStarsNum[u], 0, static_cast<int>(SuccessStars.size()) - 1);
     for (int i = 0; i <= n; ++i) show(SuccessStars[i], true);

@@ -60,7 +60,8 @@ void DailyRewards::GiftBtn() { keepOpen = true; }
 
 void DailyRewards::CheckRewards() {
   const tl::Store* store = engine().store;
-  lastReward = store ? store->get_int(LAST_REWARD) : 0;
+  // A day outside the series would block the rewards for good; it starts the series over.
+  lastReward = store ? store->get_int_within(LAST_REWARD, 0, static_cast<int>(rewards.size()), 0) : 0;
   const std::string stored = store ? store->get_text(LAST_REWARD_TIME) : std::string();
   if (stored.empty()) {
     availableReward = 1;

@@ -139,7 +139,7 @@ void MissionSelection::on_frame() { Header.show_coins(engine().store); }
 void MissionSelection::Start_() {
   if (auto* h = at(TotalModeHovers, 0); h && *h) (*h)->set_enabled(true);
   tl::Store* store = engine().store;
-  const int a = store ? store->get_int(tl::player_state::kUnlocked) : 0;
+  const int a = store ? tl::player_state::unlocked(*store) : 0;
   if (store && a == 0) store->set_int(tl::player_state::kUnlocked, 0);
   if (a != 0) Header.HeaderLevelIndex = a;
   UnlockedLevels = a;

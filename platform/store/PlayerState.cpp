@@ -17,9 +17,15 @@ bool gun_owned(const Store& store, int index) {
   return !key.empty() && store.get_int(key) == 1;
 }
 
+int unlocked(const Store& store) {
+  const int raw = store.get_int(kUnlocked);
+  if (raw >= 0 && raw <= kLevelCount) return raw;
+  return store.get_int_within(kUnlocked, 0, kLevelCount, raw < 0 ? 0 : kLevelCount);
+}
+
 HeaderInfo level_header(Store& store) {
   HeaderInfo h;
-  h.unlocked = store.get_int(kUnlocked);
+  h.unlocked = unlocked(store);
   if (h.unlocked == 0) store.set_int(kUnlocked, 0);
   h.level_index = std::clamp(h.unlocked, 0, kLevelCount - 1);
   h.number_text = std::to_string(h.level_index + 1);
@@ -40,8 +46,8 @@ int face_index(const Store& store, int picture_count) {
 
 void complete_level(Store& store, int level_index) {
   if (level_index < 0 || level_index >= kLevelCount) return;
-  const int unlocked = store.get_int(kUnlocked);
-  if (level_index >= unlocked) store.set_int(kUnlocked, unlocked + 1);
+  const int u = unlocked(store);
+  if (level_index >= u) store.set_int(kUnlocked, u + 1);
 }
 
 int add_coins(Store& store, int amount) {

@@ -52,6 +52,10 @@ inline constexpr std::string_view kGunKeys[kRifleCount] = {
 std::string_view gun_key(int index);
 bool gun_owned(const Store& store, int index);
 
+// "Unlocked" within 0..20: a value below 0 reads as 0 (level 1 stays playable), one
+// above 20 as 20.
+int unlocked(const Store& store);
+
 struct HeaderInfo {
   int unlocked = 0;       // the stored value, for the level list's locks
   int level_index = 0;    // 0..19, what the header shows

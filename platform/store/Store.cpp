@@ -424,6 +424,18 @@ std::string Store::get_text(std::string_view key, std::string_view def) const {
   return std::string(def);
 }
 
+int Store::get_int_within(std::string_view key, int lo, int hi, int fallback) const {
+  const auto it = mirror_.find(key);
+  if (it == mirror_.end()) return fallback;
+  const int* v = std::get_if<int>(&it->second);
+  if (v == nullptr) return fallback;
+  if (*v >= lo && *v <= hi) return *v;
+  if (reported_out_of_range_.emplace(key).second)
+    log_line("\"" + std::string(key) + "\" holds " + std::to_string(*v) + ", outside " + std::to_string(lo) + " to " +
+             std::to_string(hi) + "; reading it as " + std::to_string(fallback));
+  return fallback;
+}
+
 bool Store::has_key(std::string_view key) const { return mirror_.find(key) != mirror_.end(); }
 
 void Store::set_int(std::string_view key, int value) {

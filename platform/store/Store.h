@@ -82,6 +82,10 @@ class Store {
   int get_int(std::string_view key, int def = 0) const;
   std::string get_text(std::string_view key, std::string_view def = "") const;
   bool has_key(std::string_view key) const;
+  // For stored indexes and counters: the value when it lies in [lo, hi], else
+  // `fallback`. Only an outside edit or an old fault stores such a value; it is
+  // logged once per key, and the stored value is left for the next write to mend.
+  int get_int_within(std::string_view key, int lo, int hi, int fallback) const;
 
   void set_int(std::string_view key, int value);
   void set_text(std::string_view key, std::string_view value);
@@ -154,6 +158,7 @@ class Store {
   std::set<std::string, std::less<>> pending_;
   bool pending_clear_ = false;
   bool failing_ = false;
+  mutable std::set<std::string, std::less<>> reported_out_of_range_;
   // The running transaction: its depth and, per key written, the value before it.
   int txn_depth_ = 0;
   std::map<std::string, std::optional<Value>, std::less<>> txn_before_;

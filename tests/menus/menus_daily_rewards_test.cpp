@@ -1,5 +1,6 @@
 // The daily-reward series on the main menu, against a device clock the test moves.
 #include <chrono>
+#include <climits>
 
 #include "menus/DailyRewards.h"
 #include "menus/DailyRewardsInterface.h"
@@ -131,6 +132,21 @@ TEST_F(DailyReward, AfterTheLastDayTheSeriesStartsAgain) {
   EXPECT_EQ(series().availableReward, 1);
   EXPECT_EQ(state(7), DailyRewardUI::DailyRewardState::UNCLAIMED_UNAVAILABLE);
 }
+
+// A claimed day outside the series (only a damaged store holds one) must not block the
+// rewards for good: the series starts over and the claim pays day 1.
+class DamagedLastDay : public DailyReward, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DamagedLastDay, StartsTheSeriesOver) {
+  claimed(GetParam(), hours(25));
+  open_menu();
+  ASSERT_EQ(series().availableReward, 1);
+  press("Canvas/DailyRewardPanel/Box/Day1/BtnGetIt");
+  EXPECT_EQ(coins(), series().rewards[0].reward);
+  EXPECT_EQ(store->get_int("LastReward"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Days, DamagedLastDay, ::testing::Values(500, -1, 8, INT_MIN));
 
 TEST_F(DailyReward, UnreadableClaimTimeStartsTheSeriesOver) {
   store->set_text("LastRewardTime", "last tuesday");

@@ -94,6 +94,18 @@ TEST_F(LevelSelection, UnlockedLevelStoresItselfReportsAndOpensTheGunShop) {
   EXPECT_TRUE(run_until_scene("Gun Selection"));
 }
 
+// A damaged progress value must not lock the player out of the first level.
+TEST_F(LevelSelection, NegativeProgressStillOpensLevelOne) {
+  store->set_int("Unlocked", -7);
+  open("Level Selection");
+  open_level_list();
+  press("Canvas/LevelsPanel/LevelsScroll/LevelsRect/Level1");
+  EXPECT_TRUE(active("Canvas/LoadingPanel"));
+  EXPECT_EQ(store->get_int("Level"), 0);
+  EXPECT_TRUE(run_until_scene("Gun Selection"));
+  EXPECT_EQ(store->get_int("Unlocked"), 0);  // the first menu's write mended it
+}
+
 TEST_F(LevelSelection, NoNetworkNoLevelEvents) {
   device.set_reachability_override(tl::Reachability::NotReachable);
   open("Level Selection");

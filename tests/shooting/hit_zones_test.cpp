@@ -2,9 +2,13 @@
 // payment, and the platform's head and body zones.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <functional>
+
 #include "shooting/Hit_Brain.h"
 #include "shooting/Hit_Lungs.h"
 #include "shooting/Hit_RandomAnimal.h"
+#include "shooting/ZoneRewards.h"
 #include "tests/shooting/ShootingRange.h"
 
 namespace {
@@ -123,6 +127,33 @@ TEST_F(Zones, EveryHitOnARandomAnimalPays) {
   frames(155);
   EXPECT_FALSE(hit_text->active_self());
   EXPECT_FALSE(score_text->active_self());
+}
+
+// Near the top of the balance every paying hit stops at the largest balance instead of
+// wrapping round to a negative one.
+TEST_F(Zones, EveryShotPaymentSaturatesTheBalance) {
+  struct Payment {
+    const char* name;
+    std::function<void()> pay;
+  };
+  tl::Object& hare = animal(false);
+  tl::Object& z = zone_of(hare, "RandomAnimal");
+  auto& r = z.add<Hit_RandomAnimal>();
+  r.RandomAnimalScore = 50;
+  r.RootObject = &hare;
+  frames(1);
+  const std::vector<Payment> payments = {
+      {"each zone reward", [&] { for (const ShotZone& zone : kShotZones) pay_zone_reward(e, zone); }},
+      {"random animal", [&] { r.OnHit(hit_on(z), bullet(10)); }},
+      {"HUD head shot", [&] { hud->HeadShotScore(); }},
+      {"HUD body shot", [&] { hud->BodyShotScore(); }},
+  };
+  for (const Payment& p : payments) {
+    SCOPED_TRACE(p.name);
+    store->set_int("Coins", INT_MAX - 10);  // less than any payment
+    p.pay();
+    EXPECT_EQ(coins(), INT_MAX);
+  }
 }
 
 TEST_F(Zones, ReceiverWithoutHealthStillSoundsAndShowsItsEffect) {

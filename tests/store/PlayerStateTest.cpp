@@ -41,7 +41,9 @@ TEST_F(PlayerStateTest, FreshInstall) {
 }
 
 struct HeaderCase {
-  int unlocked;
+  int stored;
+  int unlocked;  // what the level list goes by
+  int stored_after;
   int level_index;
   const char* number;
   const char* progress;
@@ -50,22 +52,25 @@ struct HeaderCase {
 class PlayerStateHeaderTest : public PlayerStateTest, public ::testing::WithParamInterface<HeaderCase> {};
 
 TEST_P(PlayerStateHeaderTest, ShowsTheUnlockedLevel) {
-  store().set_int(ps::kUnlocked, GetParam().unlocked);
+  store().set_int(ps::kUnlocked, GetParam().stored);
   const ps::HeaderInfo h = ps::level_header(store());
   EXPECT_EQ(h.unlocked, GetParam().unlocked);
   EXPECT_EQ(h.level_index, GetParam().level_index);
   EXPECT_EQ(h.number_text, GetParam().number);
   EXPECT_EQ(h.progress_text, GetParam().progress);
-  EXPECT_EQ(store().get_int(ps::kUnlocked), GetParam().unlocked);
+  EXPECT_EQ(store().get_int(ps::kUnlocked), GetParam().stored_after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, PlayerStateHeaderTest,
-                         ::testing::Values(HeaderCase{0, 0, "1", "1/20"}, HeaderCase{4, 4, "5", "5/20"},
-                                           HeaderCase{19, 19, "20", "20/20"},
+                         ::testing::Values(HeaderCase{0, 0, 0, 0, "1", "1/20"}, HeaderCase{4, 4, 4, 4, "5", "5/20"},
+                                           HeaderCase{19, 19, 19, 19, "20", "20/20"},
                                            // every level done: stays on the last one
-                                           HeaderCase{20, 19, "20", "20/20"},
-                                           // damaged data must not show a level that does not exist
-                                           HeaderCase{-3, 0, "1", "1/20"}, HeaderCase{500, 19, "20", "20/20"}));
+                                           HeaderCase{20, 20, 20, 19, "20", "20/20"},
+                                           // damaged data: level 1 stays playable (and the first
+                                           // menu's write mends the key), no level beyond the last
+                                           HeaderCase{-3, 0, 0, 0, "1", "1/20"},
+                                           HeaderCase{INT_MIN, 0, 0, 0, "1", "1/20"},
+                                           HeaderCase{500, 20, 500, 19, "20", "20/20"}));
 
 struct CompletionCase {
   int unlocked;
@@ -85,7 +90,9 @@ INSTANTIATE_TEST_SUITE_P(Values, PlayerStateCompletionTest,
                          ::testing::Values(CompletionCase{7, 3, 7}, CompletionCase{7, 7, 8}, CompletionCase{19, 19, 20},
                                            CompletionCase{0, 0, 1}, CompletionCase{20, 19, 20},
                                            // not a level: nothing changes
-                                           CompletionCase{19, 20, 19}, CompletionCase{5, -1, 5}));
+                                           CompletionCase{19, 20, 19}, CompletionCase{5, -1, 5},
+                                           // damaged data: no overflow, level 1 completes as on a fresh install
+                                           CompletionCase{-4, 0, 1}, CompletionCase{INT_MAX, 19, INT_MAX}));
 
 TEST_F(PlayerStateTest, SpendingNeedsTheWholePrice) {
   store().set_int(ps::kCoins, 1500);
