@@ -21,6 +21,11 @@ TL_DESCRIBE(CharacterController) {}
 class PhysicsSystem : public SceneSystem {
  public:
   explicit PhysicsSystem(Scene& s) : scene_(s) {}
+  ~PhysicsSystem() override {
+    for (auto& [o, w] : watched_)
+      if (w.token->alive)
+        for (size_t i = 0; i < w.entries.size(); ++i) w.object->unwatch_pose(&moved_);
+  }
 
   PhysicsWorld world;
   bool queries_hit_triggers = true;
@@ -48,10 +53,10 @@ class PhysicsSystem : public SceneSystem {
   void remove(Collider& c) {
     if (dynamic_cast<CharacterController*>(&c)) {
       if (c.world_id) world.remove_character(static_cast<ControllerId>(c.world_id));
-      characters_.erase(c.world_id);
+      if (characters_.erase(c.world_id)) unwatch(c.object(), Kind::Character, c.world_id);
     } else if (c.world_id) {
       world.remove_collider(static_cast<ColliderId>(c.world_id));
-      statics_.erase(c.world_id);
+      if (statics_.erase(c.world_id)) unwatch(c.object(), Kind::Static, c.world_id);
     }
     c.world_id = 0;
   }
@@ -66,7 +71,8 @@ class PhysicsSystem : public SceneSystem {
       }
     std::erase_if(attached_, [&](auto& kv) { return kv.second.body == b.world_id; });
     world.remove_body(static_cast<BodyId>(b.world_id));
-    bodies_.erase(b.world_id);
+    if (bodies_.erase(b.world_id)) unwatch(b.object(), Kind::Body, b.world_id);
+    std::erase(kinematic_, b.world_id);
     b.world_id = 0;
   }
 
@@ -86,9 +92,31 @@ class PhysicsSystem : public SceneSystem {
 
   void before_physics_step(float) override {
     flush();
-    // Objects moved by game code since the last step.
-    for (auto& [id, rec] : statics_) {
-      if (!rec.token->alive) continue;
+    // Objects moved by game code since the last step: only those the transforms reported.
+    moved_.swap(draining_);
+    moved_.clear();
+    Object::pose_sink_drained();
+    ++sync_no_;
+    std::vector<uint64_t>& st = sync_statics_;
+    std::vector<uint64_t>& bd = sync_bodies_;
+    std::vector<uint64_t>& ch = sync_characters_;
+    st.clear();
+    bd.clear();
+    ch.clear();
+    for (Object* o : draining_) {
+      auto it = watched_.find(o);
+      if (it == watched_.end() || !it->second.token->alive) continue;
+      for (WatchEntry& w : it->second.entries) {
+        if (w.synced == sync_no_) continue;
+        w.synced = sync_no_;
+        (w.kind == Kind::Static ? st : w.kind == Kind::Body ? bd : ch).push_back(w.id);
+      }
+    }
+    draining_.clear();
+    for (uint64_t id : st) {
+      auto r = statics_.find(id);
+      if (r == statics_.end() || !r->second.token->alive) continue;
+      StaticRec& rec = r->second;
       Object& o = rec.collider->object();
       Pose p{o.position(), o.rotation()};
       if (!same(p, rec.last)) {
@@ -96,8 +124,15 @@ class PhysicsSystem : public SceneSystem {
         rec.last = p;
       }
     }
-    for (auto& [id, rec] : bodies_) {
-      if (!rec.token->alive) continue;
+    // Kinematic bodies are placed every step, moved or not.
+    for (uint64_t id : kinematic_)
+      if (auto r = bodies_.find(id); r != bodies_.end() && r->second.token->alive && r->second.body->is_kinematic) bd.push_back(id);
+    for (uint64_t id : bd) {
+      auto r = bodies_.find(id);
+      if (r == bodies_.end() || !r->second.token->alive) continue;
+      BodyRec& rec = r->second;
+      if (rec.synced == sync_no_) continue;
+      rec.synced = sync_no_;
       Object& o = rec.body->object();
       Pose p{o.position(), o.rotation()};
       if (rec.body->is_kinematic || !same(p, rec.last)) {
@@ -105,8 +140,10 @@ class PhysicsSystem : public SceneSystem {
         rec.last = p;
       }
     }
-    for (auto& [id, rec] : characters_) {
-      if (!rec.token->alive) continue;
+    for (uint64_t id : ch) {
+      auto r = characters_.find(id);
+      if (r == characters_.end() || !r->second.token->alive) continue;
+      CharRec& rec = r->second;
       Vec3 p = rec.controller->object().position();
       if (distance(p, rec.last) > 1e-5f) {
         world.set_character_position(static_cast<ControllerId>(id), p);
@@ -188,6 +225,34 @@ class PhysicsSystem : public SceneSystem {
       }
   }
 
+  enum class Kind : uint8_t { Static, Body, Character };
+  struct WatchEntry {
+    Kind kind;
+    uint64_t id;
+    uint64_t synced = 0;
+  };
+  struct Watch {
+    Object* object;
+    LifeTokenPtr token;
+    std::vector<WatchEntry> entries;
+  };
+
+  void watch(Object& o, Kind kind, uint64_t id) {
+    Watch& w = watched_[&o];
+    if (w.entries.empty()) w = {&o, o.life_token(), {}};
+    w.entries.push_back({kind, id});
+    o.watch_pose(&moved_);
+  }
+  void unwatch(Object& o, Kind kind, uint64_t id) {
+    auto it = watched_.find(&o);
+    if (it == watched_.end()) return;
+    auto& e = it->second.entries;
+    size_t before = e.size();
+    std::erase_if(e, [&](const WatchEntry& w) { return w.kind == kind && w.id == id; });
+    for (size_t i = e.size(); i < before; ++i) o.unwatch_pose(&moved_);
+    if (e.empty()) watched_.erase(it);
+  }
+
   static bool same(const Pose& a, const Pose& b) {
     return distance(a.position, b.position) < 1e-6f && std::fabs(a.rotation.x - b.rotation.x) < 1e-7f &&
            std::fabs(a.rotation.y - b.rotation.y) < 1e-7f && std::fabs(a.rotation.z - b.rotation.z) < 1e-7f &&
@@ -213,6 +278,8 @@ class PhysicsSystem : public SceneSystem {
     }
     b.world_id = static_cast<uint64_t>(id);
     bodies_[b.world_id] = {&b, b.life_token(), d.pose};
+    watch(b.object(), Kind::Body, b.world_id);
+    if (d.kinematic) kinematic_.push_back(b.world_id);
     if (b.pending_velocity.sqr_length() > 0) world.set_velocity(id, b.pending_velocity);
     if (b.pending_angular.sqr_length() > 0) world.set_angular_velocity(id, b.pending_angular);
     b.pending_velocity = b.pending_angular = {};
@@ -243,6 +310,7 @@ class PhysicsSystem : public SceneSystem {
       }
       c.world_id = static_cast<uint64_t>(id);
       characters_[c.world_id] = {cc, c.life_token(), d.position};
+      watch(o, Kind::Character, c.world_id);
       adopt_parts(*cc);
       return;
     }
@@ -303,6 +371,7 @@ class PhysicsSystem : public SceneSystem {
       attached_[c.world_id] = {&c, c.life_token(), rb->world_id};
     } else {
       statics_[c.world_id] = {&c, c.life_token(), {o.position(), o.rotation()}};
+      watch(o, Kind::Static, c.world_id);
     }
   }
 
@@ -350,6 +419,7 @@ class PhysicsSystem : public SceneSystem {
     Rigidbody* body;
     LifeTokenPtr token;
     Pose last;
+    uint64_t synced = 0;
   };
   struct AttachedRec {
     Collider* collider;
@@ -370,6 +440,11 @@ class PhysicsSystem : public SceneSystem {
   std::unordered_map<uint64_t, AttachedRec> attached_;
   std::unordered_map<uint64_t, CharRec> characters_;
   std::unordered_map<const Collider*, LifeTokenPtr> tokens_;
+  // Pose sync of what moved: the objects the transforms reported since the last step.
+  std::unordered_map<const Object*, Watch> watched_;
+  std::vector<Object*> moved_, draining_;
+  std::vector<uint64_t> sync_statics_, sync_bodies_, sync_characters_, kinematic_;
+  uint64_t sync_no_ = 0;
 };
 
 namespace {

@@ -2,7 +2,8 @@
 // looking ahead every physics step, the bullet camera riding it, the aim ray, the rifle,
 // and 20 target animals with their hit zones among 200 trees on the ground. Target: a
 // median frame (logic and physics steps) of at most 1 ms. Prints the median, its ratio
-// to the target and the physics steps per frame as counters.
+// to the target, the physics steps per frame and the share of the frame spent bringing the
+// physics world's poses up to date with the objects (target: under 5%) as counters.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,6 +29,24 @@
 namespace {
 
 constexpr double kTargetMs = 1.0;
+constexpr double kSyncShareTarget = 0.05;
+
+// Two clocks on either side of the physics system's pre-step sync: systems run in the order
+// the scene made them, so one made before the physics system and one after bracket it.
+struct SyncClock {
+  static inline std::chrono::steady_clock::time_point started;
+  static inline double seconds = 0;
+};
+struct SyncStart : tl::SceneSystem {
+  explicit SyncStart(tl::Scene&) {}
+  void before_physics_step(float) override { SyncClock::started = std::chrono::steady_clock::now(); }
+};
+struct SyncEnd : tl::SceneSystem {
+  explicit SyncEnd(tl::Scene&) {}
+  void before_physics_step(float) override {
+    SyncClock::seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - SyncClock::started).count();
+  }
+};
 
 struct Range {
   tl::Engine e;
@@ -47,10 +66,12 @@ struct Range {
     Global_Scripts::CurrLevelIndex = 0;
     e.register_scene("Bench", 0, [this](tl::Scene& s) { build(s); });
     e.open_scene("Bench");
+    e.active_scene()->system<SyncEnd>();
     for (int i = 0; i < 60; ++i) e.frame(1.0f / 60);
   }
 
   void build(tl::Scene& s) {
+    s.system<SyncStart>();
     tl::add_box_collider(s.create("Ground"), {800, 1, 800}, {0, -0.5f, 0});
     for (int i = 0; i < 200; ++i) {
       tl::Object& tree = s.create("Tree");
@@ -112,7 +133,7 @@ void BM_FollowedShotFrame(benchmark::State& state) {
   Range r;
   std::vector<double> ms;
   ms.reserve(4096);
-  double steps = 0;
+  double steps = 0, total_ms = 0, sync_ms = 0;
   int shots = 0;
   for (auto _ : state) {
     if (!r.in_flight()) {
@@ -126,9 +147,12 @@ void BM_FollowedShotFrame(benchmark::State& state) {
     }
     const double fixed_before = r.e.time().fixed_time;
     const float step = r.e.time().fixed_delta_time;
+    SyncClock::seconds = 0;
     const auto t0 = std::chrono::steady_clock::now();
     r.e.frame(1.0f / 60);
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    total_ms += ms.back();
+    sync_ms += SyncClock::seconds * 1000;
     steps += (r.e.time().fixed_time - fixed_before) / step;
   }
   std::sort(ms.begin(), ms.end());
@@ -138,6 +162,9 @@ void BM_FollowedShotFrame(benchmark::State& state) {
   state.counters["target_ratio"] = median / kTargetMs;
   state.counters["physics_steps_per_frame"] = ms.empty() ? 0 : steps / static_cast<double>(ms.size());
   state.counters["shots"] = shots;
+  const double share = total_ms > 0 ? sync_ms / total_ms : 0;
+  state.counters["pose_sync_share"] = share;
+  state.counters["pose_sync_vs_target"] = share / kSyncShareTarget;
 }
 BENCHMARK(BM_FollowedShotFrame)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 

@@ -157,6 +157,8 @@ void Object::set_parent(Object* new_parent, bool keep_world_pose) {
     Vec3 ps = new_parent ? new_parent->lossy_scale() : Vec3::one();
     local_scale = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z};
   }
+  // The world pose follows the new parent whether or not the local one was kept.
+  pose_written();
   update_active_in_hierarchy(new_parent ? new_parent->active_in_hierarchy_ : true);
   // Taken out of a tree that is being destroyed, it lives on: its behaviours step again.
   bool doomed = destroy_pending_;
@@ -172,6 +174,25 @@ void Object::revive_steps(Object& o) {
     }
   for (auto& ch : o.children_)
     if (!ch->destroy_pending_) revive_steps(*ch);
+}
+
+void Object::mark_moved() {
+  moved_epoch_ = pose_epoch_.load(std::memory_order_relaxed);
+  if (pose_sink_) pose_sink_->push_back(this);
+  for (auto& ch : children_)
+    if (ch->moved_epoch_ != moved_epoch_) ch->mark_moved();
+}
+
+void Object::watch_pose(std::vector<Object*>* sink) {
+  if (!sink) return;
+  pose_sink_ = sink;
+  ++pose_watches_;
+  sink->push_back(this);
+}
+
+void Object::unwatch_pose(std::vector<Object*>* sink) {
+  if (pose_sink_ != sink || pose_watches_ == 0) return;
+  if (--pose_watches_ == 0) pose_sink_ = nullptr;
 }
 
 Vec3 Object::lossy_scale() const {

@@ -1,5 +1,7 @@
 #pragma once
 // Scene objects, components and behaviours.
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +20,45 @@ class Engine;
 class Collider;
 
 enum class Space { Self, World };
+
+// A local transform value (position, rotation or scale) that tells its object whenever it
+// is written, so whatever mirrors world poses elsewhere (the physics world) only looks at
+// what moved. Reads are plain reads of the value. A copy is a plain value of its own.
+template <class T>
+class Tracked : public T {
+ public:
+  Tracked(const Tracked& o) : T(o) {}
+  Tracked& operator=(const Tracked& o) { return *this = static_cast<const T&>(o); }
+  Tracked& operator=(const T& v) {
+    T::operator=(v);
+    written();
+    return *this;
+  }
+  template <class U>
+  Tracked& operator+=(const U& d) {
+    T::operator+=(d);
+    written();
+    return *this;
+  }
+  template <class U>
+  Tracked& operator-=(const U& d) {
+    T::operator-=(d);
+    written();
+    return *this;
+  }
+  template <class U>
+  Tracked& operator*=(const U& d) {
+    T::operator*=(d);
+    written();
+    return *this;
+  }
+
+ private:
+  friend class Object;
+  Tracked(Object* owner, const T& v) : T(v), owner_(owner) {}
+  void written();
+  Object* owner_ = nullptr;
+};
 
 class Object {
  public:
@@ -58,9 +99,9 @@ class Object {
   bool is_child_of(const Object* other) const;
 
   // Transform.
-  Vec3 local_position;
-  Quat local_rotation;
-  Vec3 local_scale = Vec3::one();
+  Tracked<Vec3> local_position{this, Vec3{}};
+  Tracked<Quat> local_rotation{this, Quat{}};
+  Tracked<Vec3> local_scale{this, Vec3::one()};
 
   Vec3 position() const;
   void set_position(Vec3 p);
@@ -88,6 +129,16 @@ class Object {
   Vec3 inverse_transform_point(Vec3 world) const;
   Vec3 transform_direction(Vec3 local) const { return rotation() * local; }
   Vec3 inverse_transform_direction(Vec3 world) const { return rotation().inverse() * world; }
+
+  // Pose watching, for a mirror of world poses (the physics world) that syncs only what
+  // moved. A watched object is put in `sink` (once, until the next drain) whenever its
+  // world pose may have changed: its own transform, an ancestor's, or its parent. The
+  // sink may also hold objects destroyed since: its owner must check what it reads.
+  // Watching puts the object in the sink once at the start.
+  void watch_pose(std::vector<Object*>* sink);
+  void unwatch_pose(std::vector<Object*>* sink);
+  // Call after taking everything out of a sink: the next write walks the tree again.
+  static void pose_sink_drained() { pose_epoch_.fetch_add(1, std::memory_order_relaxed); }
 
   // Components.
   template <class T, class... Args>
@@ -159,6 +210,12 @@ class Object {
   void update_active_in_hierarchy(bool parent_active);
   static void revive_steps(Object& o);
   std::unique_ptr<Object> detach_from_parent();
+  template <class T>
+  friend class Tracked;
+  void pose_written() {
+    if (moved_epoch_ != pose_epoch_.load(std::memory_order_relaxed)) mark_moved();
+  }
+  void mark_moved();
 
   Scene* scene_;
   Object* parent_ = nullptr;
@@ -169,7 +226,18 @@ class Object {
   bool destroy_pending_ = false;
   bool is_template_ = false;
   LifeTokenPtr token_ = LifeTokenPtr::make();
+  // Pose watching: where this object goes when it moves, and the sink drain (epoch) in
+  // which this subtree was last walked; a walk stops at a node already walked since.
+  std::vector<Object*>* pose_sink_ = nullptr;
+  uint32_t pose_watches_ = 0;
+  uint32_t moved_epoch_ = 0;
+  static inline std::atomic<uint32_t> pose_epoch_{1};
 };
+
+template <class T>
+void Tracked<T>::written() {
+  if (owner_) owner_->pose_written();
+}
 
 class Component {
  public:

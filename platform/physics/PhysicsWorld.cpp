@@ -16,6 +16,7 @@ constexpr float kSleepLinear = 0.1f;
 constexpr float kSleepAngular = 0.3f;
 constexpr float kFriction = 0.6f;
 constexpr float kWakeMargin = 0.05f;
+constexpr size_t kWakeScanLimit = 48;
 constexpr float kRaySweepRadius = 0.05f;
 constexpr float kMinInertiaRadius = 0.05f;
 constexpr size_t kMaxHeightfieldSamples = size_t(1) << 26;
@@ -329,8 +330,19 @@ btTransform PhysicsWorld::Impl::world_transform(const ColliderRec& c) const {
 }
 
 void PhysicsWorld::Impl::wake_region(const btVector3& lo, const btVector3& hi) {
-  WakeBodies cb;
   btVector3 m(kWakeMargin, kWakeMargin, kWakeMargin);
+  // Hit zones on grazing animals move every frame: with few dynamic bodies, testing each
+  // one's broadphase box costs less than walking both broadphase trees. Either way the
+  // bodies woken are those whose broadphase box meets the region.
+  if (dynamic_bodies.size() <= kWakeScanLimit) {
+    const btDbvtVolume region = btDbvtVolume::FromMM(lo - m, hi + m);
+    for (BodyRec* b : dynamic_bodies) {
+      auto* proxy = static_cast<btDbvtProxy*>(b->rigid->getBroadphaseHandle());
+      if (proxy && proxy->leaf && Intersect(proxy->leaf->volume, region)) b->rigid->activate(true);
+    }
+    return;
+  }
+  WakeBodies cb;
   broadphase.aabbTest(lo - m, hi + m, cb);
 }
 

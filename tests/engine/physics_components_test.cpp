@@ -73,6 +73,64 @@ TEST_F(World, MovedObjectMovesItsCollider) {
   EXPECT_EQ(&hit->transform(), &post);
 }
 
+// Colliders follow their objects however they were moved, including through ancestors,
+// and only moved ones are placed again.
+TEST_F(World, CollidersFollowEveryWayTheirObjectsMove) {
+  struct Case {
+    const char* name;
+    void (*move)(Object& base, Object& arm, Object& post, Object& spare);
+    Vec3 expect;  // where the post's centre ends up
+  };
+  const Case cases[] = {
+      {"its own position", [](Object&, Object&, Object& p, Object&) { p.set_position({10, 0, 0}); }, {10, 0, 0}},
+      {"its parent", [](Object&, Object& a, Object&, Object&) { a.local_position = {0, 0, 10}; }, {5, 0, 10}},
+      {"its grandparent turning", [](Object& b, Object&, Object&, Object&) { b.rotate({0, 90, 0}); }, {0, 0, -5}},
+      {"a new parent, local pose kept", [](Object&, Object&, Object& p, Object& s) { p.set_parent(&s, false); }, {-15, 0, 0}},
+      {"moved twice in one frame", [](Object& b, Object&, Object& p, Object&) {
+         b.local_position = {0, 0, 30};
+         p.local_position = {0, 0, 0};
+       }, {0, 0, 30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& base = s().create(std::string("Base ") + c.name);
+    auto& arm = s().create("Arm", &base);
+    auto& post = s().create("Post", &arm);
+    auto& spare = s().create("Spare");
+    spare.set_position({-20, 0, 0});
+    post.local_position = {5, 0, 0};
+    add_box_collider(post, {1, 4, 1}, {0, 2, 0});
+    e.frame(0.02f);
+    c.move(base, arm, post, spare);
+    e.frame(0.02f);
+    auto hit = physics::raycast(s(), c.expect + Vec3{0, 1, -5}, {0, 0, 1}, 10);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(&hit->transform(), &post);
+    EXPECT_NEAR(hit->point.z, c.expect.z - 0.5f, 1e-3f);
+    s().destroy(base);
+    s().destroy(spare);
+    e.frame(0.02f);
+  }
+}
+
+TEST_F(World, KinematicBodyCarriedByItsParentPushesWhatItMeets) {
+  auto& cart = s().create("Cart");
+  auto& plow = s().create("Plow", &cart);
+  plow.local_position = {0, 0.5f, 0};
+  add_box_collider(plow, {1, 1, 1});
+  plow.add<Rigidbody>().is_kinematic = true;
+  auto& crate = s().create("Crate");
+  crate.set_position({3, 0.5f, 0});
+  add_box_collider(crate, {1, 1, 1});
+  crate.add<Rigidbody>();
+  run(0.5f);
+  for (int i = 0; i < 100; ++i) {
+    cart.local_position = {0.06f * static_cast<float>(i), 0, 0};
+    e.frame(0.02f);
+  }
+  EXPECT_GT(crate.position().x, 6.0f);
+}
+
 TEST_F(World, TriggerEntryReachesBothSidesOnce) {
   auto& zone = s().create("Zone");
   zone.set_position({0, 1, 0});
