@@ -159,7 +159,8 @@ class Player {
         float dist = d.length();
         if (dist < 0.5f) continue;
         auto hit = physics::raycast(*e_.active_scene(), eye, d / dist, dist + 5, kSightMask);
-        if (hit && hit->collider && hit->collider->object().root() == &root) return Aim{&root, at, dist};
+        if (hit && hit->collider && (&hit->collider->object() == &root || hit->collider->object().is_child_of(&root)))
+          return Aim{&root, at, dist};
       }
     }
     return std::nullopt;

@@ -31,16 +31,39 @@ bool AttackerSpawner::spawn_point(float metres, tl::Vec3& at, float& yaw) const 
   fwd.y = 0;
   if (fwd.sqr_length() < 1e-6f) fwd = tl::Vec3::forward();
   const tl::Vec3 dir = tl::Quat::angle_axis(bearing, tl::Vec3::up()) * fwd.normalized();
-  at = from + dir * metres;
-  // On the navmesh if there is one near, else on whatever ground is under the point.
-  tl::Vec3 snapped;
-  if (tl::sample_navmesh_position(scene(), at, 10, snapped)) {
-    at = snapped;
-  } else if (auto hit = tl::physics::raycast(scene(), at + tl::Vec3{0, 200, 0}, {0, -1, 0}, 400)) {
-    at = hit->point;
-  }
+  at = attacker_ground(scene(), from + dir * metres);
   yaw = std::atan2(-dir.x, -dir.z) * tl::kRad2Deg;
   return true;
+}
+
+tl::Vec3 attacker_ground(tl::Scene& s, tl::Vec3 at) {
+  // On the navmesh if there is one near, else on whatever ground is under the point.
+  tl::Vec3 snapped;
+  if (tl::sample_navmesh_position(s, at, 10, snapped)) return snapped;
+  if (auto hit = tl::physics::raycast(s, at + tl::Vec3{0, 200, 0}, {0, -1, 0}, 400)) return hit->point;
+  return at;
+}
+
+tl::Object* release_attacker(tl::Scene& s, AttackerKind kind, bool calm, tl::Vec3 at, float yaw, float metres,
+                             tl::Object* parent) {
+  if (calm) {
+    WandererLinks links;
+    links.parent = parent;
+    links.calm = {at};
+    links.aggressive = kind;
+    links.dress = [&s, kind](tl::Object& a) {
+      const tl::Collider* body = a.get<tl::Collider>();
+      give_attacker_health(s, a, kind, body ? body->center.y + body->size.y * 0.5f : 1.0f);
+    };
+    WandererSet set = add_wanderers(s, links);
+    if (set.calm.empty()) return nullptr;
+    set.calm.front()->set_rotation(tl::Quat::euler(0, yaw, 0));
+    return set.calm.front();
+  }
+  tl::Object& made = spawn_attacker(s, kind, at, yaw, parent);
+  if (auto* dog = made.get<PrisonDogcontroller>(); dog && metres >= dog->max_followdistance)
+    dog->max_followdistance = metres + 10;
+  return &made;
 }
 
 tl::Object* AttackerSpawner::spawn(AttackerKind kind, float metres, bool calm) {
@@ -54,19 +77,7 @@ tl::Object* AttackerSpawner::spawn(AttackerKind kind, float metres, bool calm) {
     log("AttackerSpawner: no player to release animals near");
     return nullptr;
   }
-  tl::Object* made = nullptr;
-  if (calm) {
-    WandererLinks links;
-    links.calm = {at};
-    links.aggressive = kind;
-    WandererSet set = add_wanderers(scene(), links);
-    made = set.calm.empty() ? nullptr : set.calm.front();
-    if (made) made->set_rotation(tl::Quat::euler(0, yaw, 0));
-  } else {
-    made = &spawn_attacker(scene(), kind, at, yaw);
-    if (auto* dog = made->get<PrisonDogcontroller>(); dog && metres >= dog->max_followdistance)
-      dog->max_followdistance = metres + 10;
-  }
+  tl::Object* made = release_attacker(scene(), kind, calm, at, yaw, metres);
   if (!made) return nullptr;
   ++spawned;
   char line[160];

@@ -7,6 +7,16 @@
 #include "content/animals/Attackers.h"
 #include "platform/core/Engine.h"
 
+// The navmesh point nearest `at` (within 10 m), else the ground under it, else `at`.
+tl::Vec3 attacker_ground(tl::Scene& scene, tl::Vec3 at);
+
+// Puts one animal that fights back at `at`, facing `yaw`: an attacker set on the player
+// `metres` away (its chase radius grows to reach them), or a calm one that grazes until
+// the player comes within its radius. Calm ones carry their kind's health, so a shot can
+// drop them before they turn.
+tl::Object* release_attacker(tl::Scene& scene, AttackerKind kind, bool calm, tl::Vec3 at, float yaw, float metres,
+                             tl::Object* parent = nullptr);
+
 class AttackerSpawner : public tl::Behaviour {
   TL_COMPONENT(AttackerSpawner, tl::Behaviour)
  public:

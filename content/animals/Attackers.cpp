@@ -161,18 +161,27 @@ void build(tl::Scene& s, tl::Object& root, AttackerKind k) {
   arm.voice = sp.bark;
   PrisonDogcontroller& dog = arm_attacker(s, root, arm);
   if (k == AttackerKind::GuardDog) dog.attacksound = tl::make_clip("bark", 0.8f);
+  give_attacker_health(s, root, k, height);
+}
 
+}  // namespace
+
+DamageCharacter& give_attacker_health(tl::Scene& s, tl::Object& root, AttackerKind k, float height) {
+  const KindTraits& sp = traits(k);
+  root.tag = "Enemy";
+  if (!root.get<tl::HitReceiver>()) root.add<tl::HitReceiver>().hit_sounds = {tl::make_clip("hit", 0.3f)};
+  auto* audio = root.get<tl::AudioSource>();
+  if (!audio) audio = &root.add<tl::AudioSource>();
   auto& health = root.add<DamageCharacter>();
   health.TotalHealth = sp.health;
   health.currentHealth = sp.health;
   health.HealthBar = &health_bar(s, root, height + 0.3f);
   health.DeathObject = &dead_body(s, k);
-  health.audioSource = root.get<tl::AudioSource>();
+  health.audioSource = audio;
   health.hitsound = tl::make_clip("hit", 0.3f);
   health.deadSound = tl::make_clip("growl", 0.8f);
+  return health;
 }
-
-}  // namespace
 
 PrisonDogcontroller& arm_attacker(tl::Scene& s, tl::Object& root, const AttackerArming& arm) {
   auto* agent = root.get<tl::NavMeshAgent>();

@@ -50,6 +50,12 @@ struct AttackerArming {
 class PrisonDogcontroller;
 PrisonDogcontroller& arm_attacker(tl::Scene& scene, tl::Object& animal, const AttackerArming& arming);
 
+// The health of an animal that fights back: tag "Enemy", a hit receiver for the bullet's
+// message, a DamageCharacter of the kind's strength with its bar `height` metres up, and
+// the kind's dead body. Attackers have it; so do calm animals that will turn into one.
+class DamageCharacter;
+DamageCharacter& give_attacker_health(tl::Scene& scene, tl::Object& root, AttackerKind kind, float height);
+
 // One attacker at a point, facing `yaw` degrees.
 tl::Object& spawn_attacker(tl::Scene& scene, AttackerKind kind, tl::Vec3 position, float yaw = 0,
                            tl::Object* parent = nullptr);

@@ -5,12 +5,14 @@
 #include <cmath>
 
 #include "content/animals/AnimalTemplates.h"
+#include "content/animals/LevelAttackers.h"
 #include "content/animals/SceneSettings.h"
 #include "content/gameplay/GameplayHooks.h"
 #include "content/gameplay/GameplayHud.h"
 #include "content/gameplay/GameplayPlayer.h"
 #include "content/gameplay/GameplayScene.h"
 #include "content/gameplay/GameplayTerrain.h"
+#include "content/gameplay/GameplayUi.h"
 #include "content/gameplay/LevelTable.h"
 #include "content/gameplay/ShotCardUi.h"
 #include "hud/GamePlay_GUI_Handler.h"
@@ -74,6 +76,20 @@ void add_target_templates(tl::Scene& s, LevelsHandler& lh, int level) {
   lh.TargetsObject = &root;
 }
 
+std::vector<LevelAttacker> level_attackers(const LevelRow& row) {
+  std::vector<LevelAttacker> out;
+  for (const AttackerPlacement& p : row.attackers) out.push_back({p.kind, p.calm, bearing_point(row, p.at), p.delay});
+  return out;
+}
+
+// The briefing names the animals that will come for the player, under the typed mission.
+void add_attacker_warning(tl::Scene& s, GamePlay_GUI_Handler& gui, const LevelRow& row) {
+  const std::string line = attacker_warning(level_attackers(row));
+  if (line.empty() || !gui.ObjectivePanel) return;
+  gui::text(s, *gui.ObjectivePanel, "AttackerWarning", gui::kCenter, {0, -112}, {1000, 36}, line, 24,
+            {1, 0.45f, 0.2f, 1});
+}
+
 void add_level_groups(tl::Scene& s, LevelsHandler& lh, int level, tl::Object* player) {
   tl::Object& all = s.create("AllLevels");
   for (int i = 0; i < level_count(); ++i) {
@@ -87,6 +103,7 @@ void add_level_groups(tl::Scene& s, LevelsHandler& lh, int level, tl::Object* pl
       AnimalBuild b = build_target_animal(s, &group, row.second);
       b.root->set_pose(terrain::on_ground(at), Quat::euler(0, broadside_yaw(at, row.player), 0));
     }
+    if (!row.attackers.empty()) group.add<LevelAttackers>().placements = level_attackers(row);
   }
   lh.AllLevels = &all;
 }
@@ -115,6 +132,7 @@ void build_game_play(tl::Scene& s) {
 
   fill_level_tables(lh, gui);
   GameplayHud hud = build_gameplay_hud(s, gui, lh, timer);
+  add_attacker_warning(s, gui, row);
   add_spawn_points(s, lh, row);
 
   GameplayPlayer player = build_gameplay_player(s, hud, gui);

@@ -7,6 +7,7 @@
 #include "content/animals/AttackerSpawner.h"
 #include "content/animals/Attackers.h"
 #include "content/animals/Birds.h"
+#include "content/animals/LevelAttackers.h"
 #include "content/animals/Boats.h"
 #include "content/animals/Wanderers.h"
 #include "level/ChangeAi.h"
@@ -232,6 +233,69 @@ TEST(Spawner, ReleasesAnimalsInFrontOfThePlayerFacingThem) {
   sp.SpawnBear(-3);
   EXPECT_EQ(sp.spawned, 3);
   EXPECT_TRUE(a.logged("AttackerSpawner: a distance must be a positive number of metres"));
+}
+
+// A level's attackers come at their times once play starts, on the ground, facing the
+// player and set on them however far away they start; calm ones can be shot before they
+// turn; nothing more comes once the level is decided.
+TEST(LevelAttackers, ComeAtTheirTimesUntilTheLevelIsDecided) {
+  Arena a(80);
+  tl::Object& group = a.scene().create("Level7");
+  group.set_active(false);
+  auto& la = group.add<LevelAttackers>();
+  la.placements = {{AttackerKind::GuardDog, false, {0, 60}, 0},
+                   {AttackerKind::Wolf, true, {-30, 30}, 2},
+                   {AttackerKind::Bear, false, {40, 0}, 6}};
+  a.frames(30);
+  EXPECT_EQ(la.released, 0) << "nothing before play starts";
+  group.set_active(true);
+  a.frames(1);
+  EXPECT_EQ(la.released, 1);
+  tl::Object* dog = a.scene().find("GuardDog");
+  ASSERT_NE(dog, nullptr);
+  EXPECT_EQ(dog->parent(), nullptr);
+  EXPECT_NEAR(dog->position().z, 60, 0.3f);
+  EXPECT_NEAR(dog->position().y, 0, 0.25f) << "on the navmesh over the ground";
+  EXPECT_GT(tl::dot(dog->forward(), {0, 0, -1}), 0.99f) << "faces the player";
+  EXPECT_GE(dog->get<PrisonDogcontroller>()->max_followdistance, 60) << "set on the player from 60 m";
+  a.frames(114);
+  EXPECT_EQ(la.released, 1);
+  a.frames(12);
+  EXPECT_EQ(la.released, 2);
+  tl::Object* calm = a.scene().find("CalmWolf");
+  ASSERT_NE(calm, nullptr);
+  EXPECT_NE(calm->get<ChangeAi>(), nullptr);
+  EXPECT_EQ(calm->tag, "Enemy");
+  auto* hp = calm->get<DamageCharacter>();
+  ASSERT_NE(hp, nullptr);
+  calm->send_message_upwards("ApplyDamage", tl::Value(hp->TotalHealth));
+  a.frames(2);
+  EXPECT_EQ(a.scene().find("CalmWolf"), nullptr) << "shot dead before it turned";
+  EXPECT_TRUE(a.logged("LevelAttackers: calm CalmWolf at"));
+
+  Global_Scripts::timeOver = true;  // the level is won
+  a.frames(360);
+  EXPECT_EQ(la.released, 2);
+  EXPECT_EQ(a.scene().find("Bear"), nullptr);
+}
+
+TEST(LevelAttackers, TheWarningNamesWhatComes) {
+  using K = AttackerKind;
+  struct Case {
+    std::vector<LevelAttacker> come;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{{K::GuardDog, false, {}, 0}}, "BEWARE: A GUARD DOG HUNTS HERE. SHOOT BEFORE IT REACHES YOU."},
+      {{{K::Bear, false, {}, 0}, {K::GuardDog, false, {}, 5}, {K::GuardDog, false, {}, 9}},
+       "BEWARE: 2 GUARD DOGS AND A BEAR HUNT HERE. SHOOT BEFORE THEY REACH YOU."},
+      {{{K::Wolf, true, {}, 0}}, "BEWARE: A WOLF HUNTS HERE. IT GRAZES UNTIL YOU ARE WITHIN 25 M."},
+      {{{K::Wolf, true, {}, 0}, {K::Wolf, true, {}, 0}}, "BEWARE: 2 WOLVES HUNT HERE. THEY GRAZE UNTIL YOU ARE WITHIN 25 M."},
+      {{{K::GuardDog, false, {}, 0}, {K::Wolf, true, {}, 0}, {K::Bear, false, {}, 0}},
+       "BEWARE: A GUARD DOG, A WOLF AND A BEAR HUNT HERE. GRAZING ONES ATTACK WITHIN 25 M."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(attacker_warning(c.come), c.line);
 }
 
 TEST(BirdsAndBoats, FollowTheirWaypointsFacingWhereTheyGo) {

@@ -61,6 +61,36 @@ TEST(LevelTable, RowsAreCompleteAndFair) {
   }
 }
 
+// Animals that fight back come in as the hunt goes on: none in the first levels, then
+// guard dogs, calm predators and bears, more of them later; each starts far enough out to
+// be shot first and away from the lake.
+TEST(LevelTable, AttackersEscalateThroughTheLevels) {
+  int levels_with = 0, first = -1;
+  bool dog = false, calm = false, bear = false;
+  size_t most_early = 0, most_late = 0;
+  for (int l = 0; l < level_count(); ++l) {
+    const LevelRow& r = level_row(l);
+    if (r.attackers.empty()) continue;
+    ++levels_with;
+    if (first < 0) first = l;
+    (l < level_count() / 2 ? most_early : most_late) =
+        std::max(l < level_count() / 2 ? most_early : most_late, r.attackers.size());
+    for (const AttackerPlacement& p : r.attackers) {
+      dog |= p.kind == AttackerKind::GuardDog;
+      bear |= p.kind == AttackerKind::Bear;
+      calm |= p.calm;
+      EXPECT_GE(p.at.metres, p.calm ? 30 : 45) << "level " << l;
+      tl::Vec2 at = bearing_point(r, p.at);
+      EXPECT_LT(at.length(), 230) << "level " << l;
+      EXPECT_GT((at - terrain::kLakeCenter).length(), terrain::kLakeRadius + 4) << "level " << l << " attacker in the lake";
+    }
+  }
+  EXPECT_GE(levels_with, 6);
+  EXPECT_GE(first, 2) << "the first levels teach the rifle in peace";
+  EXPECT_TRUE(dog && calm && bear);
+  EXPECT_GT(most_late, most_early);
+}
+
 TEST(LevelTable, BriefingsReadAsTheirLevels) {
   auto briefing = [](int l) { return TypingText::briefing(level_row(l).briefing, level_row(l).kills, level_row(l).time_limit); };
   EXPECT_EQ(briefing(0), "KILL  1 MOOSE  WITH IN 90 SECONDS");
