@@ -9,6 +9,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/core/MeshData.h"
+#include "render/SkinnedInstance.h"
 
 namespace tl {
 
@@ -173,6 +174,7 @@ using UiCommand = std::variant<UiQuad, UiText, UiPushClip, UiPopClip>;
 struct DrawList {
   std::vector<CameraView> cameras;
   std::vector<MeshInstance> meshes;
+  std::vector<SkinnedInstance> skinned;  // drawn with the opaque meshes
   std::vector<ParticleBatch> particles;
   std::vector<Trail> trails;
   DirectionalLight light;
@@ -185,6 +187,7 @@ struct DrawList {
   void clear() {
     cameras.clear();
     meshes.clear();
+    skinned.clear();
     particles.clear();
     trails.clear();
     ui.clear();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "render/Shaders.h"
+#include "render/SkinnedPass.h"
 
 namespace tl {
 
@@ -241,6 +242,8 @@ bool GlRenderer::init(std::string* error) {
   }
   if (!(P.sky.id = build(shaders::fullscreen_vert, shaders::sky_frag, "sky"))) return false;
   if (!(P.ui.id = build(shaders::ui_vert, shaders::ui_frag, "ui"))) return false;
+  skinned_ = std::make_unique<SkinnedPass>();
+  if (!skinned_->init(error)) return false;
   if (!post_program(0)) {
     if (error) *error = "timberline: the post-effect shader does not build";
     return false;
@@ -491,7 +494,10 @@ void GlRenderer::render(const DrawList& list, int width, int height) {
   width = std::min(width, 16384);
   height = std::min(height, 16384);
   ensure_targets(width, height);
-  if (frame_no_ % 120 == 0) sweep_meshes();
+  if (frame_no_ % 120 == 0) {
+    sweep_meshes();
+    skinned_->sweep();
+  }
 
   gl::BindFramebuffer(GL_FRAMEBUFFER, frame_->fbo);
   gl::Viewport(0, 0, width, height);
@@ -675,6 +681,7 @@ void GlRenderer::opaque_pass(const CameraFrame& f) {
   gl::CullFace(GL_BACK);
   gl::Disable(GL_BLEND);
   draw_items(f, opaque_);
+  skinned_->draw(f);
 }
 
 // The sky fills only what the opaque meshes left at the far plane.

@@ -25,6 +25,8 @@ struct RenderStats {
   int mesh_uploads = 0;
 };
 
+class SkinnedPass;
+
 class GlRenderer {
  public:
   // Needs a current GL context with the functions loaded (Window::open does both).
@@ -84,6 +86,7 @@ class GlRenderer {
   const PostProgram* post_program(int bits);
 
   std::unique_ptr<Programs> prog_;
+  std::unique_ptr<SkinnedPass> skinned_;
   std::unique_ptr<Target> frame_, scene_, temp_;
   int frame_w_ = 0, frame_h_ = 0;
   GLuint empty_vao_ = 0;

@@ -7,6 +7,7 @@
 #include "platform/ads/HouseAdNetwork.h"
 #include "platform/ads/ServiceSet.h"
 #include "render/GlRenderer.h"
+#include "render/SkinnedView.h"
 #include "render/Text.h"
 #include "render/UiSprites.h"
 
@@ -210,7 +211,7 @@ void SceneView::walk_world(Engine& e, Object& o, Inherited inh, DrawList& out) {
         }
         any_outline_ = true;
       }
-      out.meshes.push_back(std::move(mi));
+      if (!add_skinned_instance(o, mi, out)) out.meshes.push_back(std::move(mi));
     } else if (auto* cam = dynamic_cast<Camera*>(comp)) {
       if (cam->enabled()) cameras_.push_back(cam);
     } else if (auto* ps = dynamic_cast<ParticleSystem*>(comp)) {

@@ -86,29 +86,7 @@ void add_idle(tl::Object& root, AnimalKind kind) {
 
 }  // namespace
 
-const char* animal_display_name(AnimalKind kind) {
-  switch (kind) {
-    case AnimalKind::Moose: return "MOOSE";
-    case AnimalKind::Bull: return "BULL";
-    case AnimalKind::Deer: return "DEER";
-    case AnimalKind::Crocodile: return "CROCODILE";
-    case AnimalKind::Brontosaurus: return "BRONTOSAURUS";
-    case AnimalKind::Cheetah: return "CHEETAH";
-    case AnimalKind::Gazelle: return "GAZELLE";
-    case AnimalKind::Bear: return "BEAR";
-    case AnimalKind::Gastornis: return "GASTORNIS";
-    case AnimalKind::Hippopotamus: return "HIPPOPOTAMUS";
-    case AnimalKind::Wolf: return "WOLF";
-    case AnimalKind::Tyrannosaurus: return "TYRANNOSAURUS";
-    case AnimalKind::Elephant: return "ELEPHANT";
-    case AnimalKind::Parasaur: return "PARASAUR";
-    case AnimalKind::Stegosaurus: return "DINOSAUR";
-    case AnimalKind::Hyena: return "HYENA";
-    case AnimalKind::Rabbit: return "RABBIT";
-    case AnimalKind::Count: break;
-  }
-  return "ANIMAL";
-}
+const char* animal_display_name(AnimalKind kind) { return animal_shape(kind).name.c_str(); }
 
 tl::Object& animal_ragdoll_template(tl::Scene& s, AnimalKind kind) {
   const AnimalShape& a = animal_shape(kind);

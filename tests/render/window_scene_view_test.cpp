@@ -331,7 +331,11 @@ TEST(SceneViewGameplay, ThermalLookSwitchesWithTheInfraredVision) {
     for (auto& c : d.cameras) n += c.effects.thermal;
     return n;
   };
-  auto hot = [&] { return std::count_if(d.meshes.begin(), d.meshes.end(), [](auto& m) { return m.material.emissive; }); };
+  // Animals are skinned meshes, their rigid parts (if any) plain ones: warm either way.
+  auto hot = [&] {
+    return std::count_if(d.meshes.begin(), d.meshes.end(), [](auto& m) { return m.material.emissive; }) +
+           std::count_if(d.skinned.begin(), d.skinned.end(), [](auto& m) { return m.emissive; });
+  };
   ASSERT_EQ(thermal_cameras(), 0);
   size_t cameras_before = d.cameras.size();
   ASSERT_GT(hot(), 0) << "the animals are warm bodies";
