@@ -126,6 +126,7 @@ void set_object_text(const tl::Ref<tl::Object>& o, const std::string& s) {
 void GamePlay_GUI_Handler::on_created() {
   engine().time().target_frame_rate = 60;
   instance = this;
+  LevelListener::listen(*this);
 
   for (size_t i = 0; i < GunsModel.size(); ++i) {
     show(GunsModel[i], false);
@@ -305,6 +306,13 @@ void GamePlay_GUI_Handler::Complete_level() {
   Global_Scripts::GameStarted = false;
   Global_Scripts::timeOver = true;
   if (l >= 0 && l < tl::ContentRegistry::content_sizes().levels) invoke("Lev_Com_Wait", 3);
+}
+
+void GamePlay_GUI_Handler::show_hunted_animal(const std::string& name, const std::string& weight) {
+  for (const tl::Ref<tl::Text>& t : {AnimalNameText, SuccessAnimalNameText})
+    if (t) t->text = name;
+  for (const tl::Ref<tl::Text>& t : {AnimalWeightText, SuccessAnimalWeightText})
+    if (t) t->text = weight;
 }
 
 void GamePlay_GUI_Handler::Lev_Com_Wait() { Level_Completed(); }

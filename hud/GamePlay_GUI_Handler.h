@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "level/LevelListener.h"
 #include "platform/core/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Ui.h"
 
-class GamePlay_GUI_Handler : public tl::Behaviour {
+class GamePlay_GUI_Handler : public tl::Behaviour, public LevelListener {
   TL_COMPONENT(GamePlay_GUI_Handler, tl::Behaviour)
  public:
   // Texts and messages ("object with a text" fields carry a tl::Text on the object).
@@ -97,12 +98,16 @@ class GamePlay_GUI_Handler : public tl::Behaviour {
   tl::Sequence StartPanel();
 
   // Level outcome.
-  void Complete_level();
+  void Complete_level() override;
   void Lev_Com_Wait();
   void Level_Completed();
-  void Level_Failed();
+  void Level_Failed() override;
   void Lev_Fail_Text();
   void Lev_Fail_Wait();
+
+  // What the level logic tells the HUD besides the outcome.
+  void show_hunted_animal(const std::string& name, const std::string& weight) override;
+  tl::Ref<tl::Object> blood_overlay() const override { return BloodImage; }
 
   // The asset loader's readiness test.
   bool ObjectsResult();

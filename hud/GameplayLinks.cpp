@@ -1,9 +1,5 @@
 #include "hud/GameplayLinks.h"
 
-#include "menus/Guns_Selection.h"
-#include "menus/MissionSelection.h"
-#include "platform/shooting/DistanceScore.h"
-#include "platform/shooting/ObjectiveTracker.h"
 #include "services/CloudCustomAnalytics.h"
 #include "services/CustomAnalytics.h"
 #include "services/HarborAdsManager.h"
@@ -28,28 +24,13 @@ void ShowAdNetRewardedStoreCoins() { ads([](HarborAdsManager& m) { m.ShowAdNetRe
 void LevelPause(int level) { CustomAnalytics::LevelPause(level); }
 void logLevelPaused(const std::string& level) { CloudCustomAnalytics::logLevelPaused(level); }
 
-int checkGunIndex() { return Guns_Selection::checkGunIndex; }
-void set_ActiveMission(bool active) { MissionSelection::ActiveMission = active; }
-int mission_modeindex() {
-  MissionSelection* m = MissionSelection::instance.get();
-  return m ? m->modeindex : -1;
+MenuHooks& menu_hooks() {
+  static MenuHooks hooks;
+  return hooks;
 }
-void mission_click_sound() {
-  if (MissionSelection* m = MissionSelection::instance.get()) m->ClickSound();
-}
-
-bool add_distance_score(tl::Scene& s, int score, float distance) {
-  tl::DistanceScore* display = s.find_first<tl::DistanceScore>();
-  if (!display) return false;
-  display->add_score(score, distance);
-  return true;
-}
-
-bool enemy_killed(tl::Scene&) {
-  tl::ObjectiveTracker* tracker = tl::ObjectiveTracker::instance.get();
-  if (!tracker) return false;
-  tracker->enemy_killed();
-  return true;
+int checkGunIndex() { return menu_hooks().checkGunIndex ? menu_hooks().checkGunIndex() : 0; }
+void set_ActiveMission(bool active) {
+  if (menu_hooks().set_ActiveMission) menu_hooks().set_ActiveMission(active);
 }
 
 }  // namespace gameplay_links

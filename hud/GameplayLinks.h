@@ -1,11 +1,7 @@
 #pragma once
-// The few calls the gameplay scene makes into the ad manager, analytics, the menus'
-// statics and the shooting platform, gathered in one seam.
+// The few calls the gameplay scene makes into the ad manager, analytics and the menus'
+// statics, gathered in one seam.
 #include <string>
-
-namespace tl {
-class Scene;
-}
 
 namespace gameplay_links {
 
@@ -22,15 +18,15 @@ void ShowAdNetRewardedStoreCoins();
 void LevelPause(int level);
 void logLevelPaused(const std::string& level);
 
-// Menu statics.
+// What the gameplay scene reads from and hands back to the menus around it. The menus
+// stand above the HUD, so they install these when the program starts (menus/MenuLinks.cpp);
+// until then the rifle is 0 and the level-list shortcut goes nowhere.
+struct MenuHooks {
+  int (*checkGunIndex)() = nullptr;              // Guns_Selection.checkGunIndex
+  void (*set_ActiveMission)(bool) = nullptr;     // MissionSelection.ActiveMission
+};
+MenuHooks& menu_hooks();
 int checkGunIndex();
 void set_ActiveMission(bool active);
-int mission_modeindex();  // -1 without a selection controller
-void mission_click_sound();
-
-// Shooting platform: the distance-score display and the objective tracker of the scene.
-// Both return false when the scene has none.
-bool add_distance_score(tl::Scene& s, int score, float distance);
-bool enemy_killed(tl::Scene& s);
 
 }  // namespace gameplay_links

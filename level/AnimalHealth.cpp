@@ -2,8 +2,8 @@
 
 #include <climits>
 
-#include "hud/GameplayLinks.h"
-#include "hud/GamePlay_GUI_Handler.h"
+#include "level/LevelListener.h"
+#include "platform/shooting/DistanceScore.h"
 #include "platform/shooting/HitReceiver.h"
 
 TL_DESCRIBE(AnimalHealth) {
@@ -43,7 +43,7 @@ void AnimalHealth::Dead(int suffix) {
   bool first = !isDead;
   if (first) {
     count_kill();
-    if (auto* gui = GamePlay_GUI_Handler::instance.get()) gui->Complete_level();
+    if (LevelListener* hud = LevelListener::current()) hud->Complete_level();
     isDead = true;
   }
   tl::Object& self = object();
@@ -71,7 +71,7 @@ bool AnimalHealth::has_any_body() const {
 
 void AnimalHealth::AfterDead(int suffix) {
   int score = suffix == 2 ? Score * 5 : Score;
-  gameplay_links::add_distance_score(scene(), score, distancedamage);
+  if (tl::DistanceScore* display = scene().find_first<tl::DistanceScore>()) display->add_score(score, distancedamage);
 }
 
 void AnimalHealth::CopyTransformsRecurse(const tl::Object& src, tl::Object& dst) {

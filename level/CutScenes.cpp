@@ -1,6 +1,6 @@
 #include "level/CutScenes.h"
 
-#include "hud/GamePlay_GUI_Handler.h"
+#include "level/LevelListener.h"
 #include "level/LevelsHandler.h"
 #include "level/NumberText.h"
 #include "state/Global_Scripts.h"
@@ -25,9 +25,6 @@ template <class T>
 T* at(const std::vector<tl::Ref<T>>& v, int i) {
   return i >= 0 && i < static_cast<int>(v.size()) ? v[i].get() : nullptr;
 }
-void set_text(const tl::Ref<tl::Text>& t, const std::string& s) {
-  if (t) t->text = s;
-}
 }  // namespace
 
 void CutScenes::on_first_frame() {
@@ -41,12 +38,7 @@ void CutScenes::on_first_frame() {
     if (l >= 0 && l < static_cast<int>(lh->AnimalWeights.size()))
       weight = shortest_number_text(lh->AnimalWeights[l]) + " KG";
   }
-  if (GamePlay_GUI_Handler* gui = GamePlay_GUI_Handler::instance.get()) {
-    set_text(gui->AnimalNameText, name);
-    set_text(gui->AnimalWeightText, weight);
-    set_text(gui->SuccessAnimalNameText, name);
-    set_text(gui->SuccessAnimalWeightText, weight);
-  }
+  if (LevelListener* hud = LevelListener::current()) hud->show_hunted_animal(name, weight);
   engine().time().time_scale = 1;
 
   if (tl::Object* pose = at(TotalBirds, l); pose && CutSceneBirds)

@@ -1,8 +1,8 @@
 #include "level/DamageCharacter.h"
 
-#include "hud/GameplayLinks.h"
-#include "hud/GamePlay_GUI_Handler.h"
+#include "level/LevelListener.h"
 #include "platform/core/Animation.h"
+#include "platform/shooting/ObjectiveTracker.h"
 
 TL_DESCRIBE(DamageCharacter) {
   t.field("TotalHealth", &DamageCharacter::TotalHealth)
@@ -61,11 +61,11 @@ void DamageCharacter::Death() {
   }
   if (self.tag == "Player") {
     play(deadSound);
-    if (auto* gui = GamePlay_GUI_Handler::instance.get()) gui->Level_Failed();
+    if (LevelListener* hud = LevelListener::current()) hud->Level_Failed();
     PlayerDied = true;
   }
   if (self.tag == "Enemy") {
-    gameplay_links::enemy_killed(scene());
+    if (tl::ObjectiveTracker* tracker = tl::ObjectiveTracker::instance.get()) tracker->enemy_killed();
     play(deadSound);
   }
 }

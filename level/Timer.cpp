@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "hud/GamePlay_GUI_Handler.h"
+#include "level/LevelListener.h"
 #include "state/Global_Scripts.h"
 
 TL_DESCRIBE(Timer) {
@@ -42,6 +42,6 @@ void Timer::on_frame() {
   if (time <= 0 && !Global_Scripts::timeOver) {
     Global_Scripts::timeOver = true;
     if (Timeup) Timeup->set_active(true);
-    if (auto* gui = GamePlay_GUI_Handler::instance.get()) gui->Level_Failed();
+    if (LevelListener* hud = LevelListener::current()) hud->Level_Failed();
   }
 }

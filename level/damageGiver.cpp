@@ -1,7 +1,7 @@
 #include "level/damageGiver.h"
 
-#include "hud/GamePlay_GUI_Handler.h"
 #include "level/DamageCharacter.h"
+#include "level/LevelListener.h"
 
 TL_DESCRIBE(damageGiver) {
   t.field("DamageImage", &damageGiver::DamageImage)
@@ -11,7 +11,7 @@ TL_DESCRIBE(damageGiver) {
 
 void damageGiver::on_first_frame() {
   if (tl::Object* gc = engine().find_with_tag("GameController"))
-    if (auto* hud = gc->get<GamePlay_GUI_Handler>()) DamageImage = hud->BloodImage;
+    if (auto* hud = gc->get<LevelListener>()) DamageImage = hud->blood_overlay();
 }
 
 void damageGiver::on_trigger_entered(tl::Collider& other) {

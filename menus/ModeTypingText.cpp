@@ -1,8 +1,8 @@
 #include "menus/ModeTypingText.h"
 
+#include "menus/MissionSelection.h"
 #include "menus/Typewriter.h"
 
-#include "hud/GameplayLinks.h"
 
 TL_DESCRIBE(ModeTypingText) {
   t.field("TimePause", &ModeTypingText::TimePause)
@@ -27,7 +27,8 @@ std::string ModeTypingText::locked_message(int modeindex) {
 }
 
 void ModeTypingText::on_first_frame() {
-  std::string msg = locked_message(gameplay_links::mission_modeindex());
+  MissionSelection* selection = MissionSelection::instance.get();
+  std::string msg = locked_message(selection ? selection->modeindex : -1);
   if (msg.empty()) return;
   ShowDlgBar(msg);
   invoke("SetOffPanel", 1);
@@ -44,7 +45,7 @@ void ModeTypingText::SetOffPanel() {
 }
 
 void ModeTypingText::LockedOkBtn() {
-  gameplay_links::mission_click_sound();
+  if (MissionSelection* selection = MissionSelection::instance.get()) selection->ClickSound();
   if (LockedModePanel) LockedModePanel->set_active(false);
   if (MissionPanel) MissionPanel->set_active(true);
   if (DlgBar_Text) DlgBar_Text->object().set_active(false);
