@@ -8,6 +8,7 @@
 #include "content/animals/LevelAttackers.h"
 #include "content/animals/SceneSettings.h"
 #include "content/gameplay/GameplayHooks.h"
+#include "content/gameplay/AnimalSounds.h"
 #include "content/gameplay/GameplayHud.h"
 #include "content/gameplay/GameplayPlayer.h"
 #include "content/gameplay/GameplayScene.h"
@@ -142,6 +143,8 @@ void build_game_play(tl::Scene& s) {
 
   add_target_templates(s, lh, level);
   add_level_groups(s, lh, level, player.root);
+
+  s.create("Soundscape").add<AnimalSoundscape>();
 
   GameplaySettingsLinks settings;
   settings.infrared_button = hud.thermal_button ? &hud.thermal_button->object() : nullptr;
