@@ -15,10 +15,12 @@
 #include "content/gameplay/GameplayTerrain.h"
 #include "content/gameplay/GameplayUi.h"
 #include "content/gameplay/LevelTable.h"
+#include "content/gameplay/RangeCardUi.h"
 #include "content/gameplay/ShotCardUi.h"
 #include "hud/GamePlay_GUI_Handler.h"
 #include "level/LevelsHandler.h"
 #include "level/Timer.h"
+#include "menus/Guns_Selection.h"
 #include "platform/core/Audio.h"
 #include "platform/core/ContentRegistry.h"
 #include "services/PlayBGSound.h"
@@ -138,6 +140,7 @@ void build_game_play(tl::Scene& s) {
 
   GameplayPlayer player = build_gameplay_player(s, hud, gui);
   build_shot_card(s, hud);
+  build_holdover_marks(s, *hud.play_ui, Guns_Selection::checkGunIndex);
   lh.MainPlayer = player.root;
   player.root->set_pose(terrain::on_ground(row.player, 0.05f), Quat::euler(0, row.player_yaw, 0));
 

@@ -1,6 +1,7 @@
 // "Gun Selection": the ten rifles on a stand, thumbnails, four stat bars, buy and select.
 #include "content/menus/MenuParts.h"
 #include "content/menus/MenuWidgets.h"
+#include "content/menus/ShopRangeCard.h"
 #include "content/shooting/RifleTable.h"
 #include "effects/Rotate.h"
 #include "menus/Guns_Selection.h"
@@ -133,6 +134,8 @@ void build_gun_selection(tl::Scene& s) {
     *list[i].text = tl::Ref<tl::Text>(&text(s, stats, std::string(list[i].label) + "Text", "0%", anchor::top_left,
                                             {325, y}, {60, 30}, 20, palette::amber));
   }
+
+  build_shop_range_card(s, ui);
 
   // Buy and select.
   tl::Object& actions = rect(s, ui, "Actions", anchor::bottom, {0, 250}, {700, 80});
