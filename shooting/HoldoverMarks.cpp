@@ -1,5 +1,6 @@
 #include "shooting/HoldoverMarks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -33,6 +34,29 @@ void HoldoverMarks::fill_card(const shot::RangeCard& c) {
   }
 }
 
+void HoldoverMarks::fit_card() {
+  float r = kCardLensRadius;
+  if (Lens)
+    if (auto* rt = Lens->get<tl::RectTransform>(); rt && rt->size_delta.x > 0) r = rt->size_delta.x / 2;
+  if (r == fitted_radius_ || !Card) return;
+  fitted_radius_ = r;
+  float k = std::clamp(r / kCardLensRadius, 0.4f, 1.0f);
+  if (auto* rt = Card->get<tl::RectTransform>()) {
+    rt->anchored_position = kCardAt * k;
+    rt->size_delta = kCardSize * k;
+  }
+  auto fit = [&](tl::Text* t, float y) {
+    if (!t) return;
+    t->font_size = static_cast<int>(std::lround(kCardFont * k));
+    if (auto* rt = t->object().get<tl::RectTransform>()) {
+      rt->anchored_position = {0, y * k};
+      rt->size_delta = {(kCardSize.x - 4) * k, (kCardRowStep - 1) * k};
+    }
+  };
+  fit(CardTitle.get(), kCardTitleY);
+  for (size_t i = 0; i < CardRows.size(); ++i) fit(CardRows[i].get(), kCardFirstRow - kCardRowStep * static_cast<float>(i));
+}
+
 void HoldoverMarks::on_frame() {
   Gun* g = Gun::instance.get();
   bool show = g && &g->scene() == &scene() && g->Zooming && g->NormalCamera;
@@ -40,6 +64,7 @@ void HoldoverMarks::on_frame() {
   if (!show) return;
   const shot::RangeCard& c = chambered();
   if (filled_ != &c) fill_card(c);
+  fit_card();
   float scale = 1;
   const tl::ScreenState& sc = engine().screen;
   if (Marks) tl::layout_rect(*Marks, static_cast<float>(sc.width), static_cast<float>(sc.height), &scale);

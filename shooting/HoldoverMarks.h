@@ -17,7 +17,14 @@ class HoldoverMarks : public tl::Behaviour {
   tl::Ref<tl::Object> Card;                // the small card
   tl::Ref<tl::Text> CardTitle;
   std::vector<tl::Ref<tl::Text>> CardRows; // one per card distance
+  tl::Ref<tl::Object> Lens;                // the overlay's lens: the card keeps inside it
   shot::RangeCard falling, flat;           // the rifle's two kinds of load
+
+  // The card as laid out for a lens of kCardLensRadius reference pixels; smaller lenses
+  // (narrow screens) shrink it toward the centre so it stays on the glass.
+  static constexpr float kCardLensRadius = 356;
+  static constexpr tl::Vec2 kCardAt{-135, -160}, kCardSize{200, 150};
+  static constexpr float kCardFont = 15, kCardRowStep = 19, kCardFirstRow = -36, kCardTitleY = -13;
 
   // Reference pixels below the crosshair for a drop at a distance, with the sight's
   // vertical field of view and the canvas's reference height on screen.
@@ -29,5 +36,7 @@ class HoldoverMarks : public tl::Behaviour {
 
  private:
   void fill_card(const shot::RangeCard& c);
+  void fit_card();
+  float fitted_radius_ = 0;
   const shot::RangeCard* filled_ = nullptr;
 };

@@ -140,7 +140,8 @@ void build_game_play(tl::Scene& s) {
 
   GameplayPlayer player = build_gameplay_player(s, hud, gui);
   build_shot_card(s, hud);
-  build_holdover_marks(s, *hud.play_ui, Guns_Selection::checkGunIndex);
+  // The marks belong to the lens: they come and go with the scope overlay.
+  build_holdover_marks(s, hud.scope->object(), Guns_Selection::checkGunIndex);
   lh.MainPlayer = player.root;
   player.root->set_pose(terrain::on_ground(row.player, 0.05f), Quat::euler(0, row.player_yaw, 0));
 

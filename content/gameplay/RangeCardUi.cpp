@@ -24,12 +24,12 @@ HoldoverMarks& build_holdover_marks(tl::Scene& s, tl::Object& parent, int rifle)
     h.Ticks.push_back(&t.object());
   }
   // Inside the lens, low on the left, where it hides the least of the picture.
-  tl::Object& card = widget(s, marks, "ScopeRangeCard", kCenter, {-135, -160}, {200, 150});
+  tl::Object& card = widget(s, marks, "ScopeRangeCard", kCenter, HoldoverMarks::kCardAt, HoldoverMarks::kCardSize);
   card.add<tl::Image>().color = {0, 0, 0, 0.5f};
   h.Card = &card;
-  h.CardTitle = &text(s, card, "Title", kTop, {0, -13}, {196, 20}, "RANGE CARD", 15, {1, 0.8f, 0.25f, 1});
+  h.Lens = parent.find_child("Lens");
+  h.CardTitle = &text(s, card, "Title", kTop, {}, {}, "RANGE CARD", 15, {1, 0.8f, 0.25f, 1});
   for (size_t i = 0; i < shot::kCardDistances.size(); ++i)
-    h.CardRows.push_back(&text(s, card, "Row" + std::to_string(i), kTop, {0, -36.0f - 19.0f * static_cast<float>(i)},
-                               {196, 18}, "", 15));
+    h.CardRows.push_back(&text(s, card, "Row" + std::to_string(i), kTop, {}, {}, "", 15));
   return h;
 }
