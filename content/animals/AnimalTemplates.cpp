@@ -16,6 +16,10 @@ namespace {
 
 using tl::Vec3;
 
+// A layer the aim's first ray and the bullet pass through (as they pass through impact
+// effects), while the aim's all-hits ray still meets it.
+constexpr int kLabelOnlyLayer = 29;
+
 tl::Object& zone(tl::Scene& s, tl::Object& bone, const char* name, const char* tag, Vec3 center, Vec3 size) {
   tl::Object& z = s.create(name, &bone);
   z.tag = tag;
@@ -137,6 +141,13 @@ AnimalBuild build_random_animal(tl::Scene& s, tl::Object* parent, AnimalKind kin
   tl::add_box_collider(z, {a.body_width * 1.1f, a.body_height * 1.2f, a.body_length * 1.1f});
   out.zones.body = &z;
   receiver<Hit_RandomAnimal>(z, root).RandomAnimalScore = score;
+  // A shell just outside it names the zone: the aim ray's nearest hit reads "Body" while
+  // its first hit, the random animal's own collider, keeps the crosshair yellow. The
+  // bullet passes the shell and strikes the collider inside.
+  tl::Object& shell = s.create("Zone_Body", out.bones.spine);
+  shell.tag = "Body";
+  shell.layer = kLabelOnlyLayer;
+  tl::add_box_collider(shell, {a.body_width * 1.2f, a.body_height * 1.3f, a.body_length * 1.2f});
   add_idle(root, kind);
   add_thermal_look(root, out.bones);
   auto& dm = root.add<DamageForRandom>();
