@@ -148,6 +148,15 @@ ScenarioResult ScenarioRunner::run_text(const std::string& text, const std::stri
   }
   result.expectations = expectations_;
   result.frames = frames_;
+  // Whatever the script expected, a run that lost the player's data has not passed.
+  Store& store = app_.store();
+  store.checkpoint_passive();  // one more try for values held after a failed write
+  if (const std::size_t lost = store.unsaved_values(); lost > 0) {
+    result.exit_code = 1;
+    result.message = name + ": " + std::to_string(lost) + (lost == 1 ? " value" : " values") +
+                     " written by this run could not be saved: " + store.save_problem();
+    return result;
+  }
   result.message = name + ": passed, " + std::to_string(expectations_) + " expectation" +
                    (expectations_ == 1 ? "" : "s") + " over " + std::to_string(frames_) + " frames";
   return result;

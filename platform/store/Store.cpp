@@ -204,11 +204,23 @@ std::string file_uri(const fs::path& file) {
   return uri;
 }
 
+fs::path sibling(const fs::path& file, const char* suffix) { return fs::path(file.string() + suffix); }
+
 // What can still be read from a file we may not write, so a read-only install
 // keeps its progress for the run.
 std::optional<std::vector<Store::Entry>> read_only_entries(const fs::path& file) {
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) return std::nullopt;
+  // Reading a WAL database makes SQLite create -wal and -shm files, with the
+  // database's read-only mode, which a later writable run could not use. Ones
+  // this read made are removed again when they hold nothing.
+  const fs::path wal = sibling(file, "-wal"), shm = sibling(file, "-shm");
+  const bool had_wal = fs::exists(wal, ec), had_shm = fs::exists(shm, ec);
+  auto tidy = [&] {
+    if (had_wal || (fs::exists(wal, ec) && fs::file_size(wal, ec) != 0)) return;
+    fs::remove(wal, ec);
+    if (!had_shm) fs::remove(shm, ec);
+  };
   const std::string uris[] = {file_uri(file) + "?mode=ro", file_uri(file) + "?immutable=1"};
   for (const std::string& uri : uris) {
     sqlite3* db = nullptr;
@@ -217,12 +229,41 @@ std::optional<std::vector<Store::Entry>> read_only_entries(const fs::path& file)
       sqlite3_busy_timeout(db, kBusyTimeoutMs);
       Loaded loaded = read_entries(db);
       sqlite3_close(db);
+      tidy();
       if (loaded.rc == SQLITE_DONE) return std::move(loaded.entries);
     } else {
       sqlite3_close(db);
+      tidy();
     }
   }
   return std::nullopt;
+}
+
+// A writable database beside a -wal or -shm file this process may not write (left
+// by a read-only run of an older build, or copied in from elsewhere): SQLite would
+// open it and then refuse every write. Such a file is made writable, or, when that
+// is not allowed and it holds no data, removed. Returns a line for the log, or "".
+std::string mend_read_only_journal(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec) || access(file.c_str(), W_OK) != 0) return {};
+  std::string note;
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const fs::path p = sibling(file, suffix);
+    if (!fs::exists(p, ec) || access(p.c_str(), W_OK) == 0) continue;
+    std::string done;
+    fs::permissions(p, fs::perms::owner_write, fs::perm_options::add, ec);
+    if (!ec && access(p.c_str(), W_OK) == 0) {
+      done = "made the read-only " + p.filename().string() + " writable";
+    } else {
+      const fs::path wal = sibling(file, "-wal");
+      const bool wal_empty = !fs::exists(wal, ec) || fs::file_size(wal, ec) == 0;
+      // A -shm is only an index into the -wal; with no WAL data nothing is lost.
+      if (wal_empty && fs::remove(p, ec) && !ec) done = "removed the read-only " + p.filename().string();
+    }
+    if (done.empty()) done = "cannot write or remove " + p.string();
+    note += (note.empty() ? "" : "; ") + done;
+  }
+  return note;
 }
 
 std::string timestamp_now() {
@@ -234,7 +275,6 @@ std::string timestamp_now() {
   return buf;
 }
 
-fs::path sibling(const fs::path& file, const char* suffix) { return fs::path(file.string() + suffix); }
 
 // Renames the damaged file and its WAL companions out of the way. A leftover
 // -wal next to a fresh file would be replayed into it, so it must go either way.
@@ -307,6 +347,8 @@ std::unique_ptr<Store> Store::open(const fs::path& data_dir, std::string* messag
   std::optional<std::vector<Entry>> salvaged;
   auto fallback = [&](const std::string& why) {
     std::unique_ptr<Store> s = in_memory();
+    s->counts_unsaved_ = true;
+    s->save_problem_ = one_line(why);
     std::string text = (note.empty() ? "" : note + "; ") + "cannot save player data: " + why +
                        "; progress this session stays in memory only";
     if (auto entries = salvaged ? std::move(salvaged) : read_only_entries(file)) {
@@ -318,6 +360,7 @@ std::unique_ptr<Store> Store::open(const fs::path& data_dir, std::string* messag
       }
       text += " (" + count_of(entries->size(), "saved entry", "saved entries") + " loaded)";
     }
+    s->loaded_ = s->mirror_;
     log_line(text);
     set_message(message, std::move(text));
     return s;
@@ -329,6 +372,8 @@ std::unique_ptr<Store> Store::open(const fs::path& data_dir, std::string* messag
     return fallback("the data folder " + data_dir.string() + " cannot be created (" +
                     (ec ? ec.message() : std::string("not a folder")) + ")");
 
+  if (std::string mended = mend_read_only_journal(file); !mended.empty())
+    log_line("leftover journal files beside " + file.string() + ": " + mended);
   Opened opened = open_read_write(file);
   if (opened.status == OpenStatus::Corrupt) {
     close_untouched(opened.db);
@@ -422,6 +467,18 @@ std::string Store::get_text(std::string_view key, std::string_view def) const {
     if (const std::string* v = std::get_if<std::string>(&it->second)) return *v;
   }
   return std::string(def);
+}
+
+std::size_t Store::unsaved_values() const {
+  if (db_ != nullptr) return pending_writes();
+  if (!counts_unsaved_) return 0;
+  std::size_t n = 0;
+  for (const auto& [key, value] : mirror_) {
+    const auto it = loaded_.find(key);
+    if (it == loaded_.end() || it->second != value) ++n;
+  }
+  for (const auto& [key, value] : loaded_) n += mirror_.contains(key) ? 0 : 1;
+  return n;
 }
 
 int Store::get_int_within(std::string_view key, int lo, int hi, int fallback) const {
@@ -576,10 +633,14 @@ int Store::flush_pending() {
 
 void Store::after_write(int rc, std::optional<std::string_view> key, const char* what) {
   if (is_ok(rc)) {
-    if (failing_) log_line("saving to " + file_.string() + " works again; every held value is written");
-    failing_ = false;
+    if (failing_ && !has_pending()) {
+      log_line("saving to " + file_.string() + " works again; every held value is written");
+      failing_ = false;
+      save_problem_.clear();
+    }
     return;
   }
+  if (!failing_) save_problem_ = one_line("cannot write " + file_.string() + " (" + describe(db_, rc) + ")");
   if (key) pending_.emplace(*key);
   // One line when saving starts failing, not one per write.
   if (!failing_)

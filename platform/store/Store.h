@@ -124,6 +124,12 @@ class Store {
   // Values whose last write has not reached the file yet (the disk was full, say).
   // They are retried with every later write, at checkpoints and at close.
   std::size_t pending_writes() const { return pending_.size() + (pending_clear_ ? 1 : 0); }
+  // Values this run changed that the file does not hold: the held ones above, or,
+  // for a store that could not open its file and lives in memory, every key that
+  // differs from what the file held. A store made with in_memory() counts none.
+  std::size_t unsaved_values() const;
+  // Why saving does not work, in one line; empty while it does.
+  const std::string& save_problem() const { return save_problem_; }
 
  private:
   struct Hash {
@@ -158,6 +164,10 @@ class Store {
   std::set<std::string, std::less<>> pending_;
   bool pending_clear_ = false;
   bool failing_ = false;
+  // Set for a store that fell back to memory, with what the file held.
+  bool counts_unsaved_ = false;
+  Map loaded_;
+  std::string save_problem_;
   mutable std::set<std::string, std::less<>> reported_out_of_range_;
   // The running transaction: its depth and, per key written, the value before it.
   int txn_depth_ = 0;

@@ -1,5 +1,10 @@
 // The scenario language: its exit codes, its messages and what each command reads.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 
 #include "app/App.h"
 #include "app/Scenario.h"
@@ -125,6 +130,46 @@ TEST(ScenarioHelp, ListsEveryCommandWithItsArguments) {
   ScenarioRunner runner(app);
   EXPECT_EQ(runner.run_text("scene MainMenu\nfly\n", "h.tls").exit_code, 2);
   EXPECT_EQ(help.find("  fly"), std::string::npos);
+}
+
+// A run whose writes cannot reach the player's file has lost them: it must not pass.
+TEST(ScenarioSaving, RunOnAReadOnlyStoreFails) {
+  const std::string dir = ::testing::TempDir() + "/scenario-read-only";
+  std::filesystem::remove_all(dir);
+  {
+    Options o = quiet_options();
+    o.data_dir = dir;
+    App app(o);
+    ScenarioRunner runner(app);
+    ASSERT_EQ(runner.run_text("scene MainMenu\nset-store int Coins 5\n", "setup.tls").exit_code, 0);
+  }
+  const auto read_only = std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                         std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                         std::filesystem::perms::others_read | std::filesystem::perms::others_exec;
+  std::filesystem::permissions(dir + "/player.db", std::filesystem::perms::owner_read |
+                                                       std::filesystem::perms::group_read |
+                                                       std::filesystem::perms::others_read);
+  std::filesystem::permissions(dir, read_only);
+  EXPECT_EXIT(
+      {
+        // Root ignores file modes.
+        if (geteuid() == 0) {
+          const passwd* nobody = getpwnam("nobody");
+          if (nobody == nullptr || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(90);
+        }
+        Options o = quiet_options();
+        o.data_dir = dir;
+        o.fresh = false;
+        App app(o);
+        ScenarioRunner runner(app);
+        const ScenarioResult quiet = runner.run_text("scene MainMenu\nexpect store Coins == 5\n", "r.tls");
+        const ScenarioResult r = runner.run_text("set-store int Coins 9\nexpect store Coins == 9\n", "w.tls");
+        std::fprintf(stderr, "%s\n%s\n", quiet.message.c_str(), r.message.c_str());
+        _exit(r.exit_code * 10 + quiet.exit_code);
+      },
+      // The menu writes only what the file already holds, so the first run loses nothing.
+      ::testing::ExitedWithCode(10), "r.tls: passed.*\nw.tls: 1 value written by this run could not be saved: .*read-only");
+  std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
 }
 
 // The same seed and script give the same game, frame for frame: pieces arrive on their

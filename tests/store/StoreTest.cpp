@@ -377,6 +377,77 @@ INSTANTIATE_TEST_SUITE_P(
                                    fs::perms::all, "data folder"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(StoreTest, ReadOnlyRunLeavesNoJournalFilesAndCountsWhatItCouldNotSave) {
+  open()->set_int("Coins", 250);
+  fs::permissions(db_file(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir_.path(), fs::perms::all);
+  EXPECT_EXIT(
+      {
+        become_unprivileged();
+        auto store = open();
+        if (store->persistent() || store->get_int("Coins") != 250) _exit(1);
+        if (store->unsaved_values() != 0) _exit(2);
+        store->set_int("Coins", 300);
+        store->set_int("Coins", 310);
+        store->atomically([&] { store->set_int("Gun1", 1); });
+        if (store->unsaved_values() != 2) _exit(3);
+        if (store->save_problem().find("read-only") == std::string::npos) _exit(4);
+        store->set_int("Coins", 250);  // back to what the file holds: nothing lost there
+        if (store->unsaved_values() != 1) _exit(5);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "in memory only");
+  // A writable run afterwards must find nothing in its way.
+  EXPECT_FALSE(fs::exists(dir_.path() / "player.db-wal"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "player.db-shm"));
+}
+
+struct LeftoverCase {
+  const char* name;
+  bool foreign;  // owned by another user, so its mode cannot be changed
+};
+
+class StoreLeftoverJournalTest : public StoreTest, public ::testing::WithParamInterface<LeftoverCase> {};
+
+// Read-only -wal and -shm files from an earlier run must not make every write of a
+// writable run fail.
+TEST_P(StoreLeftoverJournalTest, WritesLandAfterward) {
+  if (GetParam().foreign && geteuid() != 0) GTEST_SKIP() << "needs root to make files of another user";
+  open()->set_int("Coins", 250);
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(dir_.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(chown(db_file().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  }
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const fs::path p = db_file().string() + suffix;
+    write_file(p, suffix == std::string("-shm") ? std::string(32768, '\0') : std::string());
+    if (geteuid() == 0 && !GetParam().foreign) {
+      ASSERT_EQ(chown(p.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  }
+  EXPECT_EXIT(
+      {
+        become_unprivileged();
+        auto store = open();
+        if (!store->persistent()) _exit(1);
+        store->set_int("Coins", 300);
+        store->set_int("Face", 2);
+        if (store->pending_writes() != 0 || store->unsaved_values() != 0) _exit(2);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "leftover journal files");
+  auto store = open();
+  EXPECT_EQ(store->get_int("Coins"), 300);
+  EXPECT_EQ(store->get_int("Face"), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, StoreLeftoverJournalTest,
+                         ::testing::Values(LeftoverCase{"Own", false}, LeftoverCase{"Foreign", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(StoreTest, TwoStoresOnOneFolderBothLand) {
   {
     auto a = open();
