@@ -259,14 +259,14 @@ GameplayHud build_gameplay_hud(tl::Scene& s, GamePlay_GUI_Handler& g, LevelsHand
   g.AnimalWeightText = &text(s, obj, "AnimalWeightText", kCenter, {-260, 105}, {420, 40}, "", 28);
   g.ObjTimerText = &labelled(s, obj, "ObjTimerText", kCenter, {260, 130}, "TIME", "0");
   g.ObjTimerSlider = &slider(s, obj, "ObjTimerSlider", kCenter, {260, 90}, {260, 14}, 30);
-  tl::Object& dlg = widget(s, obj, "DlgBar", kCenter, {0, -20}, {1000, 130});
+  tl::Object& dlg = widget(s, obj, "DlgBar", kCenter, {0, -20}, {900, 130});
   dlg.add<tl::Image>().color = {0, 0, 0, 0.5f};
-  tl::Text& typed = text(s, dlg, "DlgBar_Text", kCenter, {}, {960, 110}, "", 40);
+  tl::Text& typed = text(s, dlg, "DlgBar_Text", kCenter, {}, {860, 110}, "", 36);
   typed.bold = true;
   auto& typing = obj.add<TypingText>();
   typing.DlgBar_Text = &typed;
   typing.AnimalTexts = briefing_animal_texts();
-  tl::Button& claim = button(s, obj, "ClaimBtn", kCenter, {0, -200}, {260, 80}, "PLAY", g, "ClaimBtn");
+  tl::Button& claim = button(s, obj, "ClaimBtn", kCenter, {0, -200}, {260, 100}, "PLAY", g, "ClaimBtn");
   claim.object().set_active(false);
   typing.ClaimBtn = &claim.object();
   h.claim_button = &claim;
@@ -279,10 +279,10 @@ GameplayHud build_gameplay_hud(tl::Scene& s, GamePlay_GUI_Handler& g, LevelsHand
   // ---- pause
   tl::Object& paused = panel(s, canvas, "PausedPanel", kPanel, false);
   g.pausedPanel = &paused;
-  title(s, paused, "PAUSED", 160);
-  button(s, paused, "ResumeBtn", kCenter, {0, 40}, {300, 80}, "RESUME", g, "OnTapResume");
-  button(s, paused, "RestartBtn", kCenter, {0, -60}, {300, 80}, "RESTART", g, "OnTapRestart");
-  button(s, paused, "HomeBtn", kCenter, {0, -160}, {300, 80}, "HOME", g, "OnTapHome");
+  title(s, paused, "PAUSED", 200);
+  button(s, paused, "ResumeBtn", kCenter, {0, 70}, {300, 100}, "RESUME", g, "OnTapResume");
+  button(s, paused, "RestartBtn", kCenter, {0, -45}, {300, 100}, "RESTART", g, "OnTapRestart");
+  button(s, paused, "HomeBtn", kCenter, {0, -160}, {300, 100}, "HOME", g, "OnTapHome");
   add_pause_settings(s, canvas, paused);
 
   // ---- win
@@ -302,10 +302,10 @@ GameplayHud build_gameplay_hud(tl::Scene& s, GamePlay_GUI_Handler& g, LevelsHand
   g.SuccessObjTimerSlider = &slider(s, win, "SuccessObjTimerSlider", kCenter, {250, 0}, {260, 14}, 30);
   text(s, win, "ScoreCaption", kCenter, {0, -50}, {300, 30}, "SCORE", 22, {0.8f, 0.8f, 0.8f, 1});
   g.SocreText = &text(s, win, "SocreText", kCenter, {0, -90}, {400, 60}, "0$", 48, kGold);
-  button(s, win, "NextBtn", kCenter, {220, -220}, {200, 76}, "NEXT", g, "OnTapNext");
-  button(s, win, "RestartBtn", kCenter, {0, -220}, {200, 76}, "RESTART", g, "OnTapRestart_Success");
-  button(s, win, "HomeBtn", kCenter, {-220, -220}, {200, 76}, "HOME", g, "OnTapHome");
-  button(s, win, "RewardVideoBtn", kBottomRight, {-150, 60}, {240, 60}, "+200 COINS", g, "RewardVideoBtn");
+  button(s, win, "NextBtn", kCenter, {220, -190}, {200, 100}, "NEXT", g, "OnTapNext");
+  button(s, win, "RestartBtn", kCenter, {0, -190}, {200, 100}, "RESTART", g, "OnTapRestart_Success");
+  button(s, win, "HomeBtn", kCenter, {-220, -190}, {200, 100}, "HOME", g, "OnTapHome");
+  button(s, win, "RewardVideoBtn", kBottomRight, {-194, 66}, {260, 100}, "+200 COINS", g, "RewardVideoBtn");
 
   // ---- loss
   tl::Object& lost = panel(s, canvas, "FailedPanel", kPanel, false);
@@ -313,8 +313,8 @@ GameplayHud build_gameplay_hud(tl::Scene& s, GamePlay_GUI_Handler& g, LevelsHand
   title(s, lost, "LEVEL FAILED", 200);
   tl::Text& reason = text(s, lost, "FailReason", kCenter, {0, 90}, {900, 50}, "", 36, Color::red());
   reason.object().add<FailReasonLabel>();
-  button(s, lost, "RestartBtn", kCenter, {120, -120}, {220, 80}, "RESTART", g, "OnTapRestart");
-  button(s, lost, "HomeBtn", kCenter, {-120, -120}, {220, 80}, "HOME", g, "OnTapHome");
+  button(s, lost, "RestartBtn", kCenter, {120, -120}, {220, 100}, "RESTART", g, "OnTapRestart");
+  button(s, lost, "HomeBtn", kCenter, {-120, -120}, {220, 100}, "HOME", g, "OnTapHome");
 
   // ---- leaving
   tl::Object& loading = panel(s, canvas, "loadingPanel", kCover, false);

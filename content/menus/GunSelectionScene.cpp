@@ -55,6 +55,7 @@ void build_showcase(tl::Scene& s, Guns_Selection& gs) {
   cam.set_position({0, 0.35f, -2.2f});
   cam.look_at({0, 0.05f, 0});
   cam.add<tl::Camera>().field_of_view = 35;
+  cam.add<ShowcaseFraming>().wide_fov = 35;
   tl::Object& light = s.create("ShopLight");
   light.set_rotation(Quat::euler(35, 20, 0));
   light.add<tl::Light>();
@@ -100,20 +101,20 @@ void build_gun_selection(tl::Scene& s) {
   build_showcase(s, gs);
 
   tl::Object& ui = canvas(s, "Canvas");
-  HeaderRefs h = build_header(s, ui, "Header", anchor::top_left, {300, -60});
+  HeaderRefs h = build_header(s, ui, "Header", anchor::top_left, {344, -72});
   gs.Header.main = h.copy;
   h.profile_button->on_click.add(gs, "ProfileBtn");
 
-  text(s, ui, "Title", "GUN SHOP", anchor::top, {0, -40}, {400, 60}, 40, palette::amber);
-  gs.GunNoText = text(s, ui, "GunNoText", "01", anchor::top, {0, -95}, {200, 50}, 36, palette::snow);
-  tl::Text& name = text(s, ui, "RifleName", "", anchor::top, {0, -140}, {500, 40}, 28, palette::snow);
+  text(s, ui, "Title", "GUN SHOP", anchor::top, {0, -152}, {400, 50}, 36, palette::amber);
+  gs.GunNoText = text(s, ui, "GunNoText", "01", anchor::top, {0, -198}, {200, 40}, 30, palette::snow);
+  tl::Text& name = text(s, ui, "RifleName", "", anchor::top, {0, -238}, {500, 36}, 24, palette::snow);
   name.object().add<RifleNameLabel>();
 
-  button(s, ui, "Previous", "<", anchor::left, {80, 40}, {90, 120}, palette::steel, &gs, "PreviousModleBtn");
-  button(s, ui, "Next", ">", anchor::right, {-80, 40}, {90, 120}, palette::steel, &gs, "NextModleBtn");
+  button(s, ui, "Previous", "<", anchor::left, {114, 60}, {100, 140}, palette::steel, &gs, "PreviousModleBtn");
+  button(s, ui, "Next", ">", anchor::right, {-114, 60}, {100, 140}, palette::steel, &gs, "NextModleBtn");
 
-  // Stats, right-hand column.
-  tl::Object& stats = image(s, ui, "Stats", anchor::right, {-290, 90}, {360, 260}, palette::panel).object();
+  // Stats, at the bottom right above the buy and select buttons, clear of the rifle.
+  tl::Object& stats = image(s, ui, "Stats", anchor::bottom_right, {-200, 256}, {272, 180}, palette::panel).object();
   struct Stat {
     const char* label;
     tl::Ref<tl::Slider>* slider;
@@ -124,38 +125,40 @@ void build_gun_selection(tl::Scene& s) {
                         {"SHOOTING", &gs.ShootingSlider, &gs.ShootingText},
                         {"MAGAZINE", &gs.MagazineSlider, &gs.MagazineText}};
   for (int i = 0; i < 4; ++i) {
-    const float y = -40.0f - i * 58.0f;
-    text(s, stats, std::string(list[i].label) + "Label", list[i].label, anchor::top_left, {80, y}, {140, 30}, 20,
+    const float y = -26.0f - i * 42.0f;
+    text(s, stats, std::string(list[i].label) + "Label", list[i].label, anchor::top_left, {62, y}, {110, 30}, 17,
          palette::snow, tl::TextAnchor::MiddleLeft);
     *list[i].slider = tl::Ref<tl::Slider>(
-        &slider(s, stats, std::string(list[i].label) + "Slider", anchor::top_left, {215, y}, {150, 16}, 0, 100,
+        &slider(s, stats, std::string(list[i].label) + "Slider", anchor::top_left, {166, y}, {90, 14}, 0, 100,
                 palette::amber));
     (*list[i].slider)->interactable = false;
     *list[i].text = tl::Ref<tl::Text>(&text(s, stats, std::string(list[i].label) + "Text", "0%", anchor::top_left,
-                                            {325, y}, {60, 30}, 20, palette::amber));
+                                            {240, y}, {56, 30}, 17, palette::amber));
   }
 
   build_shop_range_card(s, ui);
 
   // Buy and select.
-  tl::Object& actions = rect(s, ui, "Actions", anchor::bottom, {0, 250}, {700, 80});
-  tl::Object& buy = button(s, actions, "GunsBuy", "", anchor::centre, {-120, 0}, {240, 72}, palette::amber, &gs,
+  tl::Object& actions = rect(s, ui, "Actions", anchor::bottom_right, {-200, 66}, {272, 100});
+  tl::Object& buy = button(s, actions, "GunsBuy", "", anchor::centre, {0, 0}, {272, 100}, palette::amber, &gs,
                            "buy_Guns")
                         .object();
-  text(s, buy, "BuyLabel", "BUY", anchor::left, {45, 0}, {80, 60}, 26, palette::ink);
-  gs.CashRequired = text(s, buy, "CashRequired", "", anchor::right, {-70, 0}, {130, 60}, 24, palette::ink);
-  tl::Object& select = button(s, actions, "Selectbtn", "SELECT", anchor::centre, {-120, 0}, {240, 72}, palette::moss,
+  text(s, buy, "BuyLabel", "BUY", anchor::left, {60, 0}, {80, 60}, 26, palette::ink);
+  gs.CashRequired = text(s, buy, "CashRequired", "", anchor::right, {-80, 0}, {140, 60}, 24, palette::ink);
+  tl::Object& select = button(s, actions, "Selectbtn", "SELECT", anchor::centre, {0, 0}, {272, 100}, palette::moss,
                               &gs, "onSelect")
                            .object();
   select.set_active(false);
-  tl::Object& lock = image(s, actions, "LockImage", anchor::centre, {60, 0}, {64, 64}, palette::red, "lock").object();
+  tl::Image& lock_img = image(s, actions, "LockImage", anchor::left, {24, 0}, {40, 40}, palette::red, "lock");
+  lock_img.raycast_target = false;
+  tl::Object& lock = lock_img.object();
   lock.set_active(false);
-  gs.cash = text(s, actions, "cash", "", anchor::centre, {220, 0}, {200, 50}, 26, palette::amber);
+  gs.cash = text(s, actions, "cash", "", anchor::top, {0, 22}, {272, 40}, 24, palette::amber);
   tl::Object& purchased =
-      text(s, ui, "PurchasedText", "PURCHASED!", anchor::centre, {0, 160}, {500, 60}, 40, palette::amber).object();
+      text(s, ui, "PurchasedText", "PURCHASED!", anchor::centre, {0, 90}, {500, 60}, 40, palette::amber).object();
   purchased.set_active(false);
   tl::Object& low =
-      text(s, ui, "LowCashText", "NOT ENOUGH COINS", anchor::centre, {0, 160}, {600, 60}, 40, palette::red).object();
+      text(s, ui, "LowCashText", "NOT ENOUGH COINS", anchor::centre, {0, 90}, {600, 60}, 40, palette::red).object();
   low.set_active(false);
   gs.GunsBuy = buy.ref();
   gs.Selectbtn = select.ref();
@@ -163,23 +166,23 @@ void build_gun_selection(tl::Scene& s) {
   gs.PurchasedText = purchased.ref();
   gs.LowCashText = low.ref();
 
-  // Thumbnails, bottom row.
-  tl::Object& thumbs = image(s, ui, "Thumbnails", anchor::bottom, {0, 100}, {1240, 130}, palette::panel).object();
+  // Thumbnails, two rows of five at the bottom left.
+  tl::Object& thumbs = image(s, ui, "Thumbnails", anchor::bottom_left, {338, 124}, {548, 216}, palette::panel).object();
   for (int i = 0; i < tl::rifle_count(); ++i) {
-    tl::Button& b = button(s, thumbs, "Thumb" + std::to_string(i), "", anchor::left, {72.0f + i * 121.0f, 0},
-                           {112, 112}, palette::wood, &gs, "GunModelsBtn", i);
+    tl::Button& b = button(s, thumbs, "Thumb" + std::to_string(i), "", anchor::top_left,
+                           {58.0f + (i % 5) * 108.0f, -54.0f - (i / 5) * 108.0f}, {100, 100}, palette::wood, &gs, "GunModelsBtn", i);
     b.object().get<tl::Image>()->sprite = "rifle_" + std::to_string(i);
-    tl::Image& hover = image(s, b.object(), "Hover", anchor::centre, {0, 0}, {112, 112}, tl::Color{1, 0.8f, 0.2f, 0.45f});
+    tl::Image& hover = image(s, b.object(), "Hover", anchor::centre, {0, 0}, {100, 100}, tl::Color{1, 0.8f, 0.2f, 0.45f});
     hover.raycast_target = false;
     hover.set_enabled(false);
-    text(s, b.object(), "Number", "0" + std::to_string(i + 1), anchor::top, {0, -16}, {100, 26}, 18, palette::snow);
+    text(s, b.object(), "Number", "0" + std::to_string(i + 1), anchor::top, {0, -14}, {96, 24}, 16, palette::snow);
     const tl::RifleStats& r = tl::rifle_stats(i);
-    text(s, b.object(), "Price", i == 0 ? std::string("FREE") : std::string(r.price_label), anchor::bottom, {0, 16},
-         {110, 26}, 16, palette::amber);
+    text(s, b.object(), "Price", i == 0 ? std::string("FREE") : std::string(r.price_label), anchor::bottom, {0, 14},
+         {98, 24}, 14, palette::amber);
     gs.GunHover.push_back(tl::Ref<tl::Image>(&hover));
   }
 
-  button(s, ui, "Back", "BACK", anchor::top_right, {-90, -50}, {150, 60}, palette::red, &gs, "backButton");
+  button(s, ui, "Back", "BACK", anchor::top_right, {-124, -66}, {120, 100}, palette::red, &gs, "backButton");
 
   PopupRefs profile = build_yes_no(s, ui, "ProfilePanel", "OPEN YOUR PROFILE?", gs, "ProfileYesBtn", "ProfileNoBtn");
   gs.ProfilePanel = profile.panel;
@@ -188,7 +191,7 @@ void build_gun_selection(tl::Scene& s) {
   gs.loadingPanel = loading.panel;
   gs.loadingBar = loading.bar;
   gs.loadingText = loading.text;
-  HeaderRefs h1 = build_header(s, *loading.content, "Header1", anchor::top_left, {300, -60});
+  HeaderRefs h1 = build_header(s, *loading.content, "Header1", anchor::top_left, {344, -72});
   gs.Header.loading = h1.copy;
 }
 

@@ -17,7 +17,7 @@ namespace {
 using namespace menus_ui;
 
 constexpr int kLevels = 20;
-constexpr float kButtonWidth = 200, kSpacing = 30, kPadding = 40, kViewport = 1120;
+constexpr float kButtonWidth = 180, kSpacing = 24, kPadding = 30, kViewport = 1120;
 
 // Stars a level is worth: harder levels further down the list show more.
 int last_star_index(int level) { return level < 7 ? 0 : (level < 14 ? 1 : 2); }
@@ -32,10 +32,10 @@ float x_axis(int i) {
 void build_modes(tl::Scene& s, tl::Object& ui, MissionSelection& ms) {
   tl::Object& modes = fill(s, ui, "ModesPanel");
   tl::Object& container = fill(s, modes, "ModesContainer");
-  text(s, container, "Title", "CHOOSE YOUR HUNT", anchor::top, {0, -150}, {800, 60}, 40, palette::amber);
-  tl::Object& modes_row = rect(s, container, "Modes", anchor::centre, {0, -40}, {1160, 300});
+  text(s, container, "Title", "CHOOSE YOUR HUNT", anchor::top, {0, -156}, {640, 60}, 40, palette::amber);
+  tl::Object& modes_row = rect(s, container, "Modes", anchor::centre, {0, -20}, {880, 260});
   // The hint under the modes; the mode panels hide it while they are up.
-  tl::Object& mission = image(s, container, "MissionPanel", anchor::bottom, {0, 110}, {760, 50}, palette::panel).object();
+  tl::Object& mission = image(s, container, "MissionPanel", anchor::bottom, {0, 136}, {760, 50}, palette::panel).object();
   text(s, mission, "Text", "SNIPER MODE IS OPEN: TAP IT TO START HUNTING", anchor::centre, {0, 0}, {740, 44}, 22,
        palette::snow);
   struct Mode {
@@ -49,14 +49,14 @@ void build_modes(tl::Scene& s, tl::Object& ui, MissionSelection& ms) {
                               {"Classic", "CLASSIC", "ClassicModeBtn", "mode_classic"},
                               {"Free", "FREE HUNT", "FreeModeBtn", "mode_free"}};
   for (int i = 0; i < 4; ++i) {
-    tl::Button& b = button(s, modes_row, modes_list[i].name, "", anchor::centre, {-435.0f + i * 290.0f, 0}, {260, 260},
+    tl::Button& b = button(s, modes_row, modes_list[i].name, "", anchor::centre, {-333.0f + i * 222.0f, 0}, {210, 240},
                            i == 0 ? palette::moss : palette::steel, &ms, modes_list[i].op);
     b.object().get<tl::Image>()->sprite = modes_list[i].sprite;
-    tl::Image& hover = image(s, b.object(), "Hover", anchor::centre, {0, 0}, {276, 276}, palette::amber);
+    tl::Image& hover = image(s, b.object(), "Hover", anchor::centre, {0, 0}, {222, 252}, palette::amber);
     hover.set_enabled(false);
     hover.raycast_target = false;
-    text(s, b.object(), "Label", modes_list[i].label, anchor::bottom, {0, 30}, {240, 40}, 28, palette::snow);
-    if (i > 0) text(s, b.object(), "Lock", "LOCKED", anchor::top, {0, -30}, {240, 30}, 20, palette::amber);
+    text(s, b.object(), "Label", modes_list[i].label, anchor::bottom, {0, 30}, {200, 40}, 26, palette::snow);
+    if (i > 0) text(s, b.object(), "Lock", "LOCKED", anchor::top, {0, -30}, {200, 30}, 20, palette::amber);
     ms.TotalModes.push_back(modes_list[i].sprite);
     ms.TotalModeHovers.push_back(tl::Ref<tl::Image>(&hover));
   }
@@ -69,12 +69,12 @@ void build_modes(tl::Scene& s, tl::Object& ui, MissionSelection& ms) {
   tl::Text& msg = text(s, locked, "DlgBar_Text", "", anchor::right, {-300, 30}, {540, 200}, 28, palette::snow,
                        tl::TextAnchor::UpperLeft);
   msg.object().set_active(false);
-  tl::Object& ok = button(s, locked, "OkBtn", "OK", anchor::bottom_right, {-140, 60}, {180, 64}, palette::moss, &ms,
+  tl::Object& ok = button(s, locked, "OkBtn", "OK", anchor::bottom_right, {-140, 70}, {180, 100}, palette::moss, &ms,
                           "LockedOkBtn")
                        .object();
   ok.set_active(false);
 
-  tl::Object& back = button(s, modes, "ModeBack", "BACK", anchor::bottom_left, {110, 50}, {180, 64}, palette::red, &ms,
+  tl::Object& back = button(s, modes, "ModeBack", "BACK", anchor::bottom_left, {154, 66}, {180, 100}, palette::red, &ms,
                             "ModeBackBtn")
                          .object();
 
@@ -116,27 +116,36 @@ void build_levels(tl::Scene& s, tl::Object& ui, MissionSelection& ms, UnlockMode
   levels.add<tl::Animator>();
   levels.add<LevelsAnimation>();
   levels.add<AnimatedOffset>();
-  text(s, levels, "Title", "CHOOSE A LEVEL", anchor::top, {0, -150}, {800, 60}, 40, palette::amber);
+  text(s, levels, "Title", "CHOOSE A LEVEL", anchor::top, {0, -156}, {640, 60}, 40, palette::amber);
 
   // Environment: the chosen one is marked.
-  tl::Object& env = rect(s, levels, "Environment", anchor::top, {0, -215}, {520, 64});
-  tl::Button& snow = button(s, env, "SnowBtn", "SNOW", anchor::left, {125, 0}, {240, 60}, palette::snow, &ms,
+  tl::Object& env = rect(s, levels, "Environment", anchor::top, {0, -244}, {520, 100});
+  tl::Button& snow = button(s, env, "SnowBtn", "SNOW", anchor::left, {125, 0}, {240, 100}, palette::snow, &ms,
                             "Environmen_Sel", true);
   snow.object().find_child("Text")->get<tl::Text>()->color = palette::ink;
-  tl::Button& forest = button(s, env, "ForestBtn", "FOREST", anchor::right, {-125, 0}, {240, 60}, palette::moss, &ms,
+  tl::Button& forest = button(s, env, "ForestBtn", "FOREST", anchor::right, {-125, 0}, {240, 100}, palette::moss, &ms,
                               "Environmen_Sel", false);
   auto& marks = env.add<EnvironmentMarks>();
   marks.snow_mark = image(s, snow.object(), "Mark", anchor::bottom, {0, -4}, {200, 8}, palette::amber).object().ref();
   marks.forest_mark =
       image(s, forest.object(), "Mark", anchor::bottom, {0, -4}, {200, 8}, palette::amber).object().ref();
 
-  tl::Object& view = rect(s, levels, "LevelsScroll", anchor::centre, {0, -60}, {kViewport, 300});
+  // The row runs across the screen whatever its width, below the environment buttons.
+  tl::Object& view = s.create("LevelsScroll", &levels);
+  {
+    auto& vrt = view.add<tl::RectTransform>();
+    vrt.anchor_min = {0, 1};
+    vrt.anchor_max = {1, 1};
+    vrt.pivot = {0.5f, 1};
+    vrt.anchored_position = {0, -306};
+    vrt.size_delta = {-128, 276};
+  }
   view.add<tl::Image>().color = tl::Color{0, 0, 0, 0.35f};
   tl::Object& row = s.create("LevelsRect", &view);
   auto& row_rt = row.add<tl::RectTransform>();
   row_rt.anchor_min = row_rt.anchor_max = {0, 0.5f};
   row_rt.pivot = {0, 0.5f};
-  row_rt.size_delta = {kPadding * 2 + kLevels * (kButtonWidth + kSpacing) - kSpacing, 280};
+  row_rt.size_delta = {kPadding * 2 + kLevels * (kButtonWidth + kSpacing) - kSpacing, 256};
   auto& layout = row.add<tl::HorizontalLayout>();
   layout.padding_left = kPadding;
   layout.spacing = kSpacing;
@@ -145,15 +154,15 @@ void build_levels(tl::Scene& s, tl::Object& ui, MissionSelection& ms, UnlockMode
 
   for (int i = 0; i < kLevels; ++i) {
     const float x = kPadding + i * (kButtonWidth + kSpacing) + kButtonWidth / 2;
-    tl::Button& b = button(s, row, "Level" + std::to_string(i + 1), "", anchor::left, {x, 0}, {kButtonWidth, 250},
+    tl::Button& b = button(s, row, "Level" + std::to_string(i + 1), "", anchor::left, {x, 0}, {kButtonWidth, 236},
                            palette::wood, &ms, "SelectLevel", i);
     tl::Object& o = b.object();
     // Child 0 is the lock overlay, child 1 the label.
-    tl::Image& lock = image(s, o, "Lock", anchor::centre, {0, 0}, {kButtonWidth, 250}, tl::Color{0, 0, 0, 0.6f},
+    tl::Image& lock = image(s, o, "Lock", anchor::centre, {0, 0}, {kButtonWidth, 236}, tl::Color{0, 0, 0, 0.6f},
                             "lock");
     lock.raycast_target = false;
-    text(s, o, "Label", "LOCKED", anchor::bottom, {0, 30}, {190, 34}, 22, palette::snow);
-    text(s, o, "Number", std::to_string(i + 1), anchor::centre, {0, 20}, {190, 90}, 72, palette::snow);
+    text(s, o, "Label", "LOCKED", anchor::bottom, {0, 28}, {170, 34}, 20, palette::snow);
+    text(s, o, "Number", std::to_string(i + 1), anchor::centre, {0, 16}, {170, 90}, 64, palette::snow);
     LevelStars stars;
     stars.LevelNo = std::to_string(i + 1);
     for (int j = 0; j < 3; ++j) {
@@ -174,7 +183,7 @@ void build_levels(tl::Scene& s, tl::Object& ui, MissionSelection& ms, UnlockMode
     ms.X_Axis.push_back(x_axis(i));
   }
 
-  tl::Object& back = button(s, levels, "LevelBack", "BACK", anchor::bottom_left, {110, 50}, {180, 64}, palette::red,
+  tl::Object& back = button(s, levels, "LevelBack", "BACK", anchor::bottom_left, {154, 66}, {180, 100}, palette::red,
                             &ms, "LevelBackBtn")
                          .object();
   ms.LevelsPanel = levels.ref();
@@ -200,7 +209,7 @@ void build_level_selection(tl::Scene& s) {
 
   tl::Object& ui = canvas(s, "Canvas");
   fill_image(s, ui, "Background", tl::Color{0.1f, 0.14f, 0.12f, 1}, "forest_dusk");
-  HeaderRefs h = build_header(s, ui, "Header", anchor::top_left, {300, -60});
+  HeaderRefs h = build_header(s, ui, "Header", anchor::top_left, {344, -72});
   ms.Header.main = h.copy;
   h.profile_button->on_click.add(ms, "ProfileBtn");
 
@@ -211,8 +220,8 @@ void build_level_selection(tl::Scene& s) {
 
   tl::Object& locked_level = fill_image(s, ui, "LockedPanel", palette::dim).object();
   locked_level.set_active(false);
-  text(s, locked_level, "Text", "FINISH THE LEVEL BEFORE IT FIRST", anchor::centre, {0, 40}, {800, 60}, 32);
-  button(s, locked_level, "Ok", "OK", anchor::centre, {0, -60}, {180, 64}, palette::moss, &ms, "LockOkBtn");
+  text(s, locked_level, "Text", "FINISH THE LEVEL BEFORE IT FIRST", anchor::centre, {0, 50}, {800, 60}, 32);
+  button(s, locked_level, "Ok", "OK", anchor::centre, {0, -70}, {200, 100}, palette::moss, &ms, "LockOkBtn");
   ms.LockedPanel = locked_level.ref();
 
   PopupRefs profile = build_yes_no(s, ui, "ProfilePanel", "OPEN YOUR PROFILE?", ms, "ProfileYesBtn", "ProfileNoBtn");
@@ -222,7 +231,7 @@ void build_level_selection(tl::Scene& s) {
   ms.loadingPanel = loading.panel;
   ms.loadingBar = loading.bar;
   ms.loadingText = loading.text;
-  HeaderRefs h1 = build_header(s, *loading.content, "Header1", anchor::top_left, {300, -60});
+  HeaderRefs h1 = build_header(s, *loading.content, "Header1", anchor::top_left, {344, -72});
   ms.Header.loading = h1.copy;
 }
 

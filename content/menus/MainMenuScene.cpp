@@ -34,30 +34,30 @@ void build_daily_rewards(tl::Scene& s, tl::Object& ui, MM_Script& mm, tl::Object
 
   tl::Object& panel = fill_image(s, ui, "DailyRewardPanel", palette::dim).object();
   panel.set_active(false);
-  tl::Object& box = image(s, panel, "Box", anchor::centre, {0, -10}, {1180, 520}, palette::panel).object();
+  tl::Object& box = image(s, panel, "Box", anchor::centre, {0, -10}, {920, 560}, palette::panel).object();
   text(s, box, "Title", "DAILY REWARDS", anchor::top, {0, -40}, {600, 60}, 40, palette::amber);
-  tl::Text& due = text(s, box, "textTimeDue", "", anchor::bottom, {0, 50}, {700, 44}, 26, palette::snow);
-  button(s, box, "Close", "X", anchor::top_right, {-40, -40}, {56, 56}, palette::red, &panel_ctl, "RewardOffFun");
+  tl::Text& due = text(s, box, "textTimeDue", "", anchor::bottom, {0, 40}, {700, 44}, 24, palette::snow);
+  button(s, box, "Close", "X", anchor::top_right, {-56, -56}, {100, 100}, palette::red, &panel_ctl, "RewardOffFun");
   for (int i = 0; i < static_cast<int>(kDailyCoins.size()); ++i) {
-    const float x = -480.0f + i * 160.0f;
-    tl::Image& cell_img = image(s, box, "Day" + std::to_string(i + 1), anchor::centre, {x, 10}, {148, 260},
+    const float x = -378.0f + i * 126.0f;
+    tl::Image& cell_img = image(s, box, "Day" + std::to_string(i + 1), anchor::centre, {x, 0}, {118, 300},
                                 i == 6 ? palette::amber : palette::wood);
     tl::Object& cell = cell_img.object();
     auto& ui_cell = cell.add<DailyRewardUI>();
     ui_cell.day = i + 1;
     ui_cell.reward = Reward{kDailyCoins[static_cast<size_t>(i)]};
-    text(s, cell, "DayLabel", "DAY " + std::to_string(i + 1), anchor::top, {0, -28}, {140, 36}, 24, palette::snow);
-    text(s, cell, "Amount", std::to_string(kDailyCoins[static_cast<size_t>(i)]) + "$", anchor::centre, {0, 20},
-         {140, 50}, 32, palette::snow);
-    tl::Object& get = button(s, cell, "BtnGetIt", "CLAIM", anchor::bottom, {0, 40}, {128, 50}, palette::moss,
+    text(s, cell, "DayLabel", "DAY " + std::to_string(i + 1), anchor::top, {0, -28}, {112, 36}, 22, palette::snow);
+    text(s, cell, "Amount", std::to_string(kDailyCoins[static_cast<size_t>(i)]) + "$", anchor::centre, {0, 30},
+         {112, 50}, 30, palette::snow);
+    tl::Object& get = button(s, cell, "BtnGetIt", "CLAIM", anchor::bottom, {0, 56}, {108, 100}, palette::moss,
                              &panel_ctl, "ButtonClaimFunc")
                           .object();
-    tl::Object& ready = text(s, cell, "BtnGetIt_1", "READY!", anchor::top, {0, -70}, {140, 30}, 20, palette::amber)
+    tl::Object& ready = text(s, cell, "BtnGetIt_1", "READY!", anchor::top, {0, -64}, {112, 30}, 18, palette::amber)
                             .object();
-    tl::Object& claimed = text(s, cell, "CalimedText", "CLAIMED", anchor::bottom, {0, 40}, {140, 40}, 22,
+    tl::Object& claimed = text(s, cell, "CalimedText", "CLAIMED", anchor::bottom, {0, 40}, {112, 40}, 18,
                                palette::snow)
                               .object();
-    tl::Object& unzipped = image(s, cell, "UnzippedBG", anchor::centre, {0, 20}, {120, 120},
+    tl::Object& unzipped = image(s, cell, "UnzippedBG", anchor::centre, {0, 30}, {100, 100},
                                  tl::Color{0, 0, 0, 0.45f}, "tick")
                                .object();
     for (tl::Object* o : {&get, &ready, &claimed, &unzipped}) o->set_active(false);
@@ -71,37 +71,37 @@ void build_daily_rewards(tl::Scene& s, tl::Object& ui, MM_Script& mm, tl::Object
   // The popup after a claim.
   tl::Object& claimed_popup = fill_image(s, ui, "panelReward", palette::dim).object();
   claimed_popup.set_active(false);
-  tl::Object& cbox = image(s, claimed_popup, "Box", anchor::centre, {0, 0}, {480, 300}, palette::panel).object();
+  tl::Object& cbox = image(s, claimed_popup, "Box", anchor::centre, {0, 0}, {480, 340}, palette::panel).object();
   text(s, cbox, "Title", "REWARD CLAIMED", anchor::top, {0, -40}, {440, 50}, 32, palette::amber);
-  tl::Text& amount = text(s, cbox, "textReward", "", anchor::centre, {0, 20}, {440, 60}, 48, palette::snow);
-  tl::Text& day = text(s, cbox, "dayText", "", anchor::centre, {0, -30}, {440, 36}, 24, palette::snow);
+  tl::Text& amount = text(s, cbox, "textReward", "", anchor::centre, {0, 40}, {440, 60}, 48, palette::snow);
+  tl::Text& day = text(s, cbox, "dayText", "", anchor::centre, {0, -10}, {440, 36}, 24, palette::snow);
   auto& dismiss = claimed_popup.add<Dismiss>();
-  button(s, cbox, "Ok", "GREAT", anchor::bottom, {0, 50}, {200, 60}, palette::moss, &dismiss, "Close");
+  button(s, cbox, "Ok", "GREAT", anchor::bottom, {0, 66}, {220, 100}, palette::moss, &dismiss, "Close");
 
   // The debug panel stays hidden in builds for players.
-  tl::Object& debug = image(s, ui, "panelDebug", anchor::bottom_left, {160, 240}, {300, 300}, palette::panel).object();
+  tl::Object& debug = image(s, ui, "panelDebug", anchor::left, {220, 0}, {300, 460}, palette::panel).object();
   debug.set_active(false);
   panel_ctl.buttonAdvanceDay = tl::Ref<tl::Button>(
-      &button(s, debug, "AdvanceDay", "+1 DAY", anchor::top, {0, -40}, {260, 54}, palette::steel));
+      &button(s, debug, "AdvanceDay", "+1 DAY", anchor::top, {0, -60}, {260, 100}, palette::steel));
   panel_ctl.buttonAdvanceHour = tl::Ref<tl::Button>(
-      &button(s, debug, "AdvanceHour", "+1 HOUR", anchor::top, {0, -105}, {260, 54}, palette::steel));
+      &button(s, debug, "AdvanceHour", "+1 HOUR", anchor::top, {0, -170}, {260, 100}, palette::steel));
   panel_ctl.buttonReset =
-      tl::Ref<tl::Button>(&button(s, debug, "Reset", "RESET", anchor::top, {0, -170}, {260, 54}, palette::steel));
+      tl::Ref<tl::Button>(&button(s, debug, "Reset", "RESET", anchor::top, {0, -280}, {260, 100}, palette::steel));
   panel_ctl.buttonReloadScene = tl::Ref<tl::Button>(
-      &button(s, debug, "ReloadScene", "RELOAD", anchor::top, {0, -235}, {260, 54}, palette::steel));
+      &button(s, debug, "ReloadScene", "RELOAD", anchor::top, {0, -390}, {260, 100}, palette::steel));
 
   // The side bar: a tab that opens a bar with the countdown and the way into the panel.
-  tl::Button& tab = button(s, ui, "RewardOn", "GIFT", anchor::right, {-40, 60}, {80, 120}, palette::amber, &mm,
+  tl::Button& tab = button(s, ui, "RewardOn", "GIFT", anchor::right, {-114, 60}, {100, 120}, palette::amber, &mm,
                            "RewardOnBtn");
-  tl::Object& bar = image(s, ui, "RewardBar", anchor::right, {-140, 60}, {260, 200}, palette::panel).object();
+  tl::Object& bar = image(s, ui, "RewardBar", anchor::right, {-302, 60}, {260, 280}, palette::panel).object();
   bar.set_active(false);
   auto& bar_anim = bar.add<tl::Animator>();
   bar.add<AnimatedOffset>();
-  text(s, bar, "Title", "DAILY GIFT", anchor::top, {0, -26}, {240, 36}, 24, palette::amber);
-  tl::Text& next_day = text(s, bar, "MM_RewardDay", "01DAY", anchor::top, {0, -62}, {240, 30}, 22, palette::snow);
-  tl::Text& timer = text(s, bar, "DayTimerText", "", anchor::centre, {0, -4}, {240, 34}, 24, palette::snow);
-  button(s, bar, "Open", "OPEN", anchor::bottom, {-60, 36}, {110, 50}, palette::moss, &mm, "RewardActiveBtn");
-  button(s, bar, "Hide", "HIDE", anchor::bottom, {60, 36}, {110, 50}, palette::steel, &mm, "RewardOffBtn");
+  text(s, bar, "Title", "DAILY GIFT", anchor::top, {0, -24}, {240, 36}, 24, palette::amber);
+  tl::Text& next_day = text(s, bar, "MM_RewardDay", "01DAY", anchor::top, {0, -58}, {240, 30}, 22, palette::snow);
+  tl::Text& timer = text(s, bar, "DayTimerText", "", anchor::top, {0, -94}, {240, 34}, 24, palette::snow);
+  button(s, bar, "Open", "OPEN", anchor::bottom, {-62, 62}, {116, 100}, palette::moss, &mm, "RewardActiveBtn");
+  button(s, bar, "Hide", "HIDE", anchor::bottom, {62, 62}, {116, 100}, palette::steel, &mm, "RewardOffBtn");
 
   panel_ctl.DailyRewardPanel = panel.ref();
   panel_ctl.MainMenuPanel = main_panel.ref();
@@ -123,7 +123,7 @@ void build_daily_rewards(tl::Scene& s, tl::Object& ui, MM_Script& mm, tl::Object
 void build_settings(tl::Scene& s, tl::Object& ui, MM_Script& mm) {
   tl::Object& panel = fill_image(s, ui, "SettingPannel", palette::dim).object();
   panel.set_active(false);
-  tl::Object& box = image(s, panel, "Box", anchor::centre, {0, 0}, {640, 440}, palette::panel).object();
+  tl::Object& box = image(s, panel, "Box", anchor::centre, {0, 0}, {640, 520}, palette::panel).object();
   auto& settings = box.add<SettingPanel>();
   text(s, box, "Title", "SETTINGS", anchor::top, {0, -40}, {500, 54}, 38, palette::amber);
   text(s, box, "QualityLabel", "QUALITY", anchor::top, {0, -100}, {500, 36}, 24, palette::snow);
@@ -131,21 +131,21 @@ void build_settings(tl::Scene& s, tl::Object& ui, MM_Script& mm) {
   const char* ops[3] = {"LowQualityBtn", "MediumQualityBtn", "HighQualityBtn"};
   for (int i = 0; i < 3; ++i) {
     tl::Button& b = button(s, box, std::string(names[i]) + "Quality", names[i], anchor::top,
-                           {-180.0f + i * 180.0f, -155}, {160, 56}, palette::steel, &mm, ops[i]);
+                           {-180.0f + i * 180.0f, -170}, {160, 100}, palette::steel, &mm, ops[i]);
     tl::Object& mark = image(s, b.object(), "Selected", anchor::bottom, {0, -6}, {120, 8}, palette::amber).object();
     mark.set_active(i == 2);  // the engine starts on high
     mm.TotalQuality.push_back(mark.ref());
   }
-  tl::Slider& fine = slider(s, box, "QualitySlider", anchor::top, {0, -215}, {440, 18}, 0, 2, palette::amber);
+  tl::Slider& fine = slider(s, box, "QualitySlider", anchor::top, {0, -272}, {440, 18}, 0, 2, palette::amber);
   fine.whole_numbers = true;
   fine.set_value_without_notify(2);
   fine.on_value_changed.add(settings, "QualityFun");
   settings.MySLider = tl::Ref<tl::Slider>(&fine);
-  text(s, box, "SoundLabel", "SOUND", anchor::top, {0, -265}, {500, 36}, 24, palette::snow);
-  button(s, box, "SoundOff", "OFF", anchor::top, {-180, -320}, {160, 56}, palette::steel, &mm, "SoundOffBtn");
-  button(s, box, "SoundOn", "ON", anchor::top, {0, -320}, {160, 56}, palette::steel, &mm, "SoundOnBtn");
-  button(s, box, "Pause", "PAUSE ALL", anchor::top, {180, -320}, {160, 56}, palette::steel, &settings, "Soundfun");
-  button(s, box, "Close", "X", anchor::top_right, {-40, -40}, {56, 56}, palette::red, &mm, "OffSetting");
+  text(s, box, "SoundLabel", "SOUND", anchor::top, {0, -340}, {500, 36}, 24, palette::snow);
+  button(s, box, "SoundOff", "OFF", anchor::top, {-180, -420}, {160, 100}, palette::steel, &mm, "SoundOffBtn");
+  button(s, box, "SoundOn", "ON", anchor::top, {0, -420}, {160, 100}, palette::steel, &mm, "SoundOnBtn");
+  button(s, box, "Pause", "PAUSE ALL", anchor::top, {180, -420}, {160, 100}, palette::steel, &settings, "Soundfun");
+  button(s, box, "Close", "X", anchor::top_right, {-56, -56}, {100, 100}, palette::red, &mm, "OffSetting");
   mm.SettingPannel = panel.ref();
   PlayerSettingsPanel& player = build_player_settings_panel(s, ui);
   button(s, box, "PlayerSettings", "SOUND, LOOK, KEYS, DISPLAY", anchor::bottom, {0, 44}, {460, 56}, palette::moss,
@@ -178,35 +178,42 @@ void build_main_menu(tl::Scene& s) {
 
   // The menu panel the daily rewards replace while a claim is offered.
   tl::Object& main_panel = fill(s, ui, "MainMenuPanel");
-  HeaderRefs h = build_header(s, main_panel, "Header", anchor::top_left, {300, -60});
+  HeaderRefs h = build_header(s, main_panel, "Header", anchor::top_left, {344, -72});
   mm.Header.main = h.copy;
   h.profile_button->on_click.add(mm, "ProfileBtn");
 
-  text(s, main_panel, "Title", "TIMBERLINE", anchor::top, {0, -150}, {800, 100}, 72, palette::snow);
-  button(s, main_panel, "Play", "PLAY", anchor::bottom, {0, 150}, {320, 96}, palette::moss, &mm,
+  // Right of the side menu, so the two never meet on a squarer screen.
+  text(s, main_panel, "Title", "TIMBERLINE", anchor::top, {110, -196}, {480, 90}, 60, palette::snow);
+  button(s, main_panel, "Play", "PLAY", anchor::bottom, {0, 150}, {320, 110}, palette::moss, &mm,
          "OnPlayButtonClicked");
-  button(s, main_panel, "RewardVideo", "WATCH  +200$", anchor::bottom_right, {-170, 60}, {260, 70}, palette::amber, &mm,
+  button(s, main_panel, "RewardVideo", "WATCH  +200$", anchor::bottom_right, {-194, 66}, {260, 100}, palette::amber, &mm,
          "RewardVideoBtn");
-  button(s, main_panel, "Exit", "EXIT", anchor::top_right, {-70, -50}, {110, 56}, palette::red, &mm, "OnExit");
+  button(s, main_panel, "Exit", "EXIT", anchor::top_right, {-124, -66}, {120, 100}, palette::red, &mm, "OnExit");
 
   // Side menu; the hover entries are the buttons' own images.
   struct Side {
     const char* name;
     const char* label;
     const char* op;
+    const char* icon;
   };
-  const Side side[7] = {{"Share", "SHARE", "ShareBtn"},      {"Gift", "GIFT", "RewardActiveBtn"},
-                        {"Privacy", "PRIVACY", "PrivacyPolicyBtn"}, {"Profile", "PROFILE", "ProfileBtn"},
-                        {"Settings", "SETTINGS", "SettingBtn"},     {"MoreApps", "MORE GAMES", "MoreAppsBtn"},
-                        {"RateUs", "RATE US", "RateUsBtn"}};
-  tl::Object& side_menu = rect(s, main_panel, "SideMenu", anchor::left, {90, -40}, {160, 500});
+  const Side side[7] = {{"Share", "SHARE", "ShareBtn", "\uf1e0"},
+                        {"Gift", "GIFT", "RewardActiveBtn", "\uf06b"},
+                        {"Privacy", "PRIVACY", "PrivacyPolicyBtn", "\uf132"},
+                        {"Profile", "PROFILE", "ProfileBtn", "\uf007"},
+                        {"Settings", "SETTINGS", "SettingBtn", "\uf013"},
+                        {"MoreApps", "MORE GAMES", "MoreAppsBtn", "\uf11b"},
+                        {"RateUs", "RATE US", "RateUsBtn", "\uf005"}};
+  tl::Object& side_menu = rect(s, main_panel, "SideMenu", anchor::top_left, {168, -356}, {208, 424});
   auto& share = controller.add<NativeShareScrript>();
   share.shareText = settings.share_text;
   share.gameLink = settings.share_link;
   for (int i = 0; i < 7; ++i) {
-    tl::Button& b = button(s, side_menu, side[i].name, side[i].label, anchor::top, {0, -35.0f - i * 70.0f}, {150, 60},
-                           tl::Color::white(), &mm, side[i].op);
-    b.object().find_child("Text")->get<tl::Text>()->color = palette::ink;
+    // Two columns of icon buttons, a caption under each icon.
+    tl::Button& b = button(s, side_menu, side[i].name, "", anchor::top_left,
+                           {50.0f + (i % 2) * 108.0f, -50.0f - (i / 2) * 108.0f}, {100, 100}, tl::Color::white(), &mm,
+                           side[i].op);
+    icon_label(s, b.object(), side[i].icon, side[i].label, palette::ink);
     if (i == 0) b.on_click.add(share, "shareImage");
     mm.SideHovers.push_back(b.object().ref());
   }
@@ -229,7 +236,7 @@ void build_main_menu(tl::Scene& s) {
   mm.LoadingPanel = loading.panel;
   mm.loadingBar = loading.bar;
   mm.loadingText = loading.text;
-  HeaderRefs h1 = build_header(s, *loading.content, "Header1", anchor::top_left, {300, -60});
+  HeaderRefs h1 = build_header(s, *loading.content, "Header1", anchor::top_left, {344, -72});
   mm.Header.loading = h1.copy;
 
   // The native resolution comes back here after a slow hunt lowered it.

@@ -25,21 +25,21 @@ tl::AudioClipPtr click_clip() {
 
 HeaderRefs build_header(tl::Scene& s, tl::Object& parent, const std::string& name, tl::Vec2 a, tl::Vec2 pos) {
   HeaderRefs r;
-  tl::Object& strip = image(s, parent, name, a, pos, {560, 96}, palette::panel).object();
-  tl::Button& face = button(s, strip, "PlayerFace", "", anchor::left, {52, 0}, {80, 80}, avatar_colors()[0]);
+  tl::Object& strip = image(s, parent, name, a, pos, {560, 112}, palette::panel).object();
+  tl::Button& face = button(s, strip, "PlayerFace", "", anchor::left, {56, 0}, {100, 100}, avatar_colors()[0]);
   face.object().get<tl::Image>()->sprite = avatar_sprites()[0];
   r.copy.player_face = tl::Ref<tl::Image>(face.object().get<tl::Image>());
   r.profile_button = tl::Ref<tl::Button>(&face);
-  r.copy.user_name = text(s, strip, "UserNameText", "HUNTER", anchor::top_left, {230, -22}, {240, 32}, 24, palette::snow,
+  r.copy.user_name = text(s, strip, "UserNameText", "HUNTER", anchor::top_left, {240, -26}, {240, 32}, 24, palette::snow,
                      tl::TextAnchor::MiddleLeft);
-  text(s, strip, "LevelLabel", "LEVEL", anchor::top_left, {130, -58}, {60, 26}, 18, palette::amber,
+  text(s, strip, "LevelLabel", "LEVEL", anchor::top_left, {150, -66}, {60, 26}, 18, palette::amber,
        tl::TextAnchor::MiddleLeft);
-  r.copy.level_no = text(s, strip, "LevelNoText", "1", anchor::top_left, {185, -58}, {40, 26}, 22, palette::amber);
-  tl::Slider& sl = slider(s, strip, "LevelSlider", anchor::top_left, {300, -58}, {150, 14}, 0, static_cast<float>(level_count()), palette::amber);
+  r.copy.level_no = text(s, strip, "LevelNoText", "1", anchor::top_left, {200, -66}, {40, 26}, 22, palette::amber);
+  tl::Slider& sl = slider(s, strip, "LevelSlider", anchor::top_left, {300, -66}, {130, 14}, 0, static_cast<float>(level_count()), palette::amber);
   sl.whole_numbers = true;
   sl.interactable = false;
   r.copy.level_slider = tl::Ref<tl::Slider>(&sl);
-  r.copy.total_level_no = text(s, strip, "TotalLevelNoText", "1/" + std::to_string(level_count()), anchor::top_left, {405, -58}, {70, 26}, 18,
+  r.copy.total_level_no = text(s, strip, "TotalLevelNoText", "1/" + std::to_string(level_count()), anchor::top_left, {405, -66}, {70, 26}, 18,
                           palette::snow);
   tl::Object& coins = image(s, strip, "Coins", anchor::right, {-60, 0}, {100, 44}, palette::wood).object();
   r.copy.score = text(s, coins, "ScoreText", "0$", anchor::centre, {0, 0}, {96, 40}, 22, palette::amber);
@@ -67,11 +67,11 @@ PopupRefs build_yes_no(tl::Scene& s, tl::Object& canvas, const std::string& name
   tl::Object& panel = fill_image(s, canvas, name, palette::dim).object();
   panel.set_active(false);
   r.panel = panel.ref();
-  tl::Object& box = image(s, panel, "Box", anchor::centre, {0, 0}, {520, 260}, palette::panel).object();
+  tl::Object& box = image(s, panel, "Box", anchor::centre, {0, 0}, {560, 300}, palette::panel).object();
   r.box = &box;
-  text(s, box, "Message", message, anchor::centre, {0, 50}, {480, 80}, 28, palette::snow);
-  button(s, box, "Yes", "YES", anchor::centre, {-110, -60}, {180, 64}, palette::moss, &target, yes_op);
-  button(s, box, "No", "NO", anchor::centre, {110, -60}, {180, 64}, palette::red, &target, no_op);
+  text(s, box, "Message", message, anchor::centre, {0, 70}, {500, 80}, 28, palette::snow);
+  button(s, box, "Yes", "YES", anchor::centre, {-120, -70}, {200, 100}, palette::moss, &target, yes_op);
+  button(s, box, "No", "NO", anchor::centre, {120, -70}, {200, 100}, palette::red, &target, no_op);
   return r;
 }
 

@@ -1,12 +1,16 @@
 #include "content/menus/MenuUi.h"
 
+#include <algorithm>
+
 #include "content/menus/MenuWidgets.h"
+#include "content/menus/UiLayout.h"
 
 namespace menus_ui {
 
 tl::Object& canvas(tl::Scene& s, const std::string& name, int sort_order) {
   tl::Object& o = s.create(name);
   auto& c = o.add<tl::Canvas>();
+  ui_layout::fit_canvas(c);
   c.sort_order = sort_order;
   o.add<tl::RectTransform>().stretch();
   return o;
@@ -70,14 +74,28 @@ tl::Button& button(tl::Scene& s, tl::Object& parent, const std::string& name, co
   return b;
 }
 
+void icon_label(tl::Scene& s, tl::Object& button, const char* glyph, const std::string& caption, tl::Color color) {
+  tl::Object& icon = s.create("Text", &button);
+  icon.add<tl::RectTransform>().stretch(0, 6, 0, 30);
+  auto& t = icon.add<tl::Text>();
+  t.text = glyph;
+  t.font_size = 40;
+  t.color = color;
+  tl::Text& c = text(s, button, "Caption", caption, anchor::bottom, {0, 18}, {100, 28}, 14, color);
+  c.bold = true;
+}
+
 tl::Slider& slider(tl::Scene& s, tl::Object& parent, const std::string& name, tl::Vec2 a, tl::Vec2 pos, tl::Vec2 size,
                    float min_value, float max_value, tl::Color fill_color) {
-  tl::Object& o = rect(s, parent, name, a, pos, size);
-  o.add<tl::Image>().color = tl::Color{0, 0, 0, 0.5f};
+  // The bar is drawn at the size asked for; the rectangle that takes the finger is at least
+  // a fingertip tall.
+  tl::Object& o = rect(s, parent, name, a, pos, {size.x, std::max(size.y, 100.0f)});
+  o.add<tl::Image>().color = tl::Color{0, 0, 0, 0};
   auto& sl = o.add<tl::Slider>();
   sl.min_value = min_value;
   sl.max_value = max_value;
-  tl::Object& f = fill(s, o, "Fill");
+  image(s, o, "Track", anchor::centre, {}, size, tl::Color{0, 0, 0, 0.5f}).raycast_target = false;
+  tl::Object& f = rect(s, o, "Fill", anchor::centre, {}, size);
   auto& img = f.add<tl::Image>();
   img.color = fill_color;
   img.image_type = tl::ImageType::Filled;

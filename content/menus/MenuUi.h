@@ -50,6 +50,8 @@ tl::Button& button(tl::Scene& s, tl::Object& parent, const std::string& name, co
                    const std::string& op = {}, tl::Value arg = {});
 tl::Slider& slider(tl::Scene& s, tl::Object& parent, const std::string& name, tl::Vec2 anchor, tl::Vec2 pos,
                    tl::Vec2 size, float min_value, float max_value, tl::Color fill_color);
+// An icon glyph with a small caption under it, as the label of a square button.
+void icon_label(tl::Scene& s, tl::Object& button, const char* glyph, const std::string& caption, tl::Color color);
 // A bar image that fills from the left (loading bars).
 tl::Image& fill_bar(tl::Scene& s, tl::Object& parent, const std::string& name, tl::Vec2 anchor, tl::Vec2 pos,
                     tl::Vec2 size, tl::Color color, float start_fill);

@@ -57,3 +57,28 @@ void RifleNameLabel::on_late_frame() {
 }
 
 }  // namespace menus_ui
+
+#include <cmath>
+
+#include "platform/core/Render.h"
+
+namespace menus_ui {
+
+TL_DESCRIBE(ShowcaseFraming) { t.field("wide_fov", &ShowcaseFraming::wide_fov); }
+
+void ShowcaseFraming::on_late_frame() {
+  auto* cam = get<tl::Camera>();
+  const tl::ScreenState& sc = engine().screen;
+  if (!cam || sc.height <= 0) return;
+  const float aspect = static_cast<float>(sc.width) / static_cast<float>(sc.height);
+  const float wide = 16.0f / 9.0f;
+  if (aspect >= wide) {
+    cam->field_of_view = wide_fov;
+    return;
+  }
+  // The same horizontal angle as at 16:9.
+  float half_h = std::atan(std::tan(wide_fov * 0.5f * tl::kDeg2Rad) * wide);
+  cam->field_of_view = 2 * std::atan(std::tan(half_h) / aspect) * tl::kRad2Deg;
+}
+
+}  // namespace menus_ui

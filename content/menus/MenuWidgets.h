@@ -60,3 +60,16 @@ class RifleNameLabel : public tl::Behaviour {
 };
 
 }  // namespace menus_ui
+
+namespace menus_ui {
+
+// Widens a showcase camera's view on screens narrower than 16:9, so the model on show keeps
+// the same share of the screen's width and stays clear of the panels at the sides.
+class ShowcaseFraming : public tl::Behaviour {
+  TL_COMPONENT(ShowcaseFraming, tl::Behaviour)
+ public:
+  float wide_fov = 35;  // at 16:9 and wider
+  void on_late_frame() override;
+};
+
+}  // namespace menus_ui

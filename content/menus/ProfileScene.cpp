@@ -15,62 +15,63 @@ void build_profile(tl::Scene& s) {
 
   tl::Object& ui = canvas(s, "Canvas");
   fill_image(s, ui, "Background", tl::Color{0.09f, 0.12f, 0.1f, 1}, "lodge");
-  text(s, ui, "Title", "YOUR PROFILE", anchor::top, {0, -50}, {700, 70}, 48, palette::amber);
+  text(s, ui, "Title", "YOUR PROFILE", anchor::top, {0, -46}, {700, 64}, 44, palette::amber);
 
   // Name.
-  tl::Object& name = image(s, ui, "UserName", anchor::top, {0, -140}, {520, 64}, palette::snow).object();
+  tl::Object& name = image(s, ui, "UserName", anchor::top, {0, -136}, {520, 100}, palette::snow).object();
   auto& field = name.add<tl::InputField>();
   field.placeholder = "ENTER YOUR NAME";
   field.character_limit = 16;
   pp.UserName = tl::Ref<tl::InputField>(&field);
 
   // Faces, one shown at a time.
-  tl::Object& faces = rect(s, ui, "Faces", anchor::centre, {0, 40}, {460, 240});
+  tl::Object& faces = rect(s, ui, "Faces", anchor::centre, {0, 36}, {460, 236});
   for (size_t i = 0; i < avatar_sprites().size(); ++i) {
-    tl::Image& f = image(s, faces, "Face" + std::to_string(i), anchor::centre, {0, 0}, {220, 220}, avatar_colors()[i],
+    tl::Image& f = image(s, faces, "Face" + std::to_string(i), anchor::centre, {0, 0}, {216, 216}, avatar_colors()[i],
                          avatar_sprites()[i]);
     f.object().set_active(false);
     pp.totalface.push_back(f.object().ref());
   }
-  button(s, faces, "Left", "<", anchor::left, {40, 0}, {80, 120}, palette::steel, &pp, "leftbtfun");
-  button(s, faces, "Right", ">", anchor::right, {-40, 0}, {80, 120}, palette::steel, &pp, "rightfun");
+  button(s, faces, "Left", "<", anchor::left, {50, 0}, {100, 140}, palette::steel, &pp, "leftbtfun");
+  button(s, faces, "Right", ">", anchor::right, {-50, 0}, {100, 140}, palette::steel, &pp, "rightfun");
 
   // Country flags; the selected one wears a frame.
   const char* flags[6] = {"flag_ca", "flag_us", "flag_no", "flag_fi", "flag_de", "flag_nz"};
-  tl::Object& row = rect(s, ui, "Countries", anchor::centre, {0, -140}, {720, 90});
+  tl::Object& row = rect(s, ui, "Countries", anchor::centre, {0, -154}, {900, 100});
   for (int i = 0; i < 6; ++i) {
-    tl::Button& b = button(s, row, flags[i], "", anchor::left, {60.0f + i * 120.0f, 0}, {100, 66}, palette::steel, &pp,
+    tl::Button& b = button(s, row, flags[i], "", anchor::left, {75.0f + i * 150.0f, 0}, {140, 100}, palette::steel, &pp,
                            "activecountry", i);
     b.object().get<tl::Image>()->sprite = flags[i];
-    tl::Image& frame = image(s, b.object(), "Selected", anchor::centre, {0, 0}, {112, 78}, tl::Color{1, 0.8f, 0.2f, 0.5f});
+    b.object().get<tl::Image>()->color = tl::Color::white();
+    tl::Image& frame = image(s, b.object(), "Selected", anchor::centre, {0, 0}, {148, 108}, tl::Color{1, 0.8f, 0.2f, 0.5f});
     frame.raycast_target = false;
     frame.set_enabled(false);
     pp.countryselected.push_back(frame.object().ref());
   }
 
   // The tick box in front of the accept button.
-  tl::Object& consent = rect(s, ui, "Consent", anchor::bottom, {0, 150}, {900, 60});
-  tl::Object& box_on = button(s, consent, "checkboxon", "", anchor::left, {30, 0}, {48, 48}, palette::snow, &pp,
+  tl::Object& consent = rect(s, ui, "Consent", anchor::bottom, {0, 66}, {900, 100});
+  tl::Object& box_on = button(s, consent, "checkboxon", "", anchor::left, {50, 0}, {100, 100}, palette::snow, &pp,
                               "checkboxonfun")
                            .object();
-  tl::Object& box_off = button(s, consent, "checkboxoff", "X", anchor::left, {30, 0}, {48, 48}, palette::amber, &pp,
+  tl::Object& box_off = button(s, consent, "checkboxoff", "X", anchor::left, {50, 0}, {100, 100}, palette::amber, &pp,
                                "checkboxoffun")
                             .object();
   box_off.set_active(false);
-  text(s, consent, "Label", "I HAVE READ THE", anchor::left, {250, 0}, {330, 40}, 22, palette::snow,
+  text(s, consent, "Label", "I HAVE READ THE", anchor::left, {220, 0}, {220, 40}, 20, palette::snow,
        tl::TextAnchor::MiddleLeft);
-  button(s, consent, "PrivacyLink", "PRIVACY POLICY", anchor::left, {520, 0}, {240, 48}, palette::steel, &pp,
+  button(s, consent, "PrivacyLink", "PRIVACY POLICY", anchor::left, {460, 0}, {240, 100}, palette::steel, &pp,
          "OpenPrivacyURL");
   pp.checkboxon = box_on.ref();
   pp.checkboxoff = box_off.ref();
 
-  tl::Button& accept = button(s, ui, "acceptbtn", "ACCEPT", anchor::bottom, {0, 60}, {280, 80}, palette::moss, &pp,
+  tl::Button& accept = button(s, ui, "acceptbtn", "ACCEPT", anchor::bottom, {315, 66}, {260, 100}, palette::moss, &pp,
                               "acceptbtnfun");
   accept.interactable = false;
-  tl::Object& cover = image(s, accept.object(), "acceptbtn2", anchor::centre, {0, 0}, {280, 80},
+  tl::Object& cover = image(s, accept.object(), "acceptbtn2", anchor::centre, {0, 0}, {260, 100},
                             tl::Color{0.2f, 0.2f, 0.2f, 0.8f})
                           .object();
-  text(s, cover, "Text", "TICK THE BOX FIRST", anchor::centre, {0, 0}, {270, 70}, 20, palette::snow);
+  text(s, cover, "Text", "TICK THE BOX FIRST", anchor::centre, {0, 0}, {250, 90}, 20, palette::snow);
   pp.acceptbtn = accept.object().ref();
   pp.acceptbtn2 = cover.ref();
 

@@ -30,13 +30,13 @@ void build_splash(tl::Scene& s) {
   tl::Object& controller = s.create("LoadSplash");
   auto& splash = controller.add<LoadSplash>();
 
-  tl::Object& consent = image(s, ui, "Consent", anchor::centre, {0, -120}, {900, 250}, palette::panel).object();
+  tl::Object& consent = image(s, ui, "Consent", anchor::centre, {0, -130}, {900, 290}, palette::panel).object();
   text(s, consent, "Notice",
        "We use your device's network to show ads and to count a few moments of play (menus opened, levels "
        "started, rifles chosen). No personal details leave the game.",
-       anchor::centre, {0, 50}, {840, 110}, 22, palette::snow);
-  button(s, consent, "Accept", "ACCEPT", anchor::centre, {-150, -70}, {240, 64}, palette::moss, &splash, "MainMenu");
-  button(s, consent, "Privacy", "PRIVACY POLICY", anchor::centre, {150, -70}, {240, 64}, palette::steel, &splash,
+       anchor::centre, {0, 70}, {840, 110}, 22, palette::snow);
+  button(s, consent, "Accept", "ACCEPT", anchor::centre, {-150, -75}, {260, 100}, palette::moss, &splash, "MainMenu");
+  button(s, consent, "Privacy", "PRIVACY POLICY", anchor::centre, {150, -75}, {260, 100}, palette::steel, &splash,
          "PrivacyPolicy");
   splash.consent = consent.ref();
 }
