@@ -382,7 +382,8 @@ void dress_touch_controls(tl::Scene& s, tl::Object& controls, tl::Object* look_p
     }
     if (!stick->find_child("Thumb")) image(s, *stick, "Thumb", kCenter, {}, {80, 80}, {1, 1, 1, 0.5f}, "circle").raycast_target = false;
   }
-  // The look pad takes the middle, between the columns.
+  // The look pad takes the middle, between the columns and below the top band, which is
+  // left to the buttons that come and go there.
   if (look_pad)
-    if (auto* rt = look_pad->get<tl::RectTransform>()) rt->stretch(222, 0, 222, 0);
+    if (auto* rt = look_pad->get<tl::RectTransform>()) rt->stretch(222, 128, 222, 0);
 }

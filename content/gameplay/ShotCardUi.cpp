@@ -36,8 +36,8 @@ ShotPlot build_plot(tl::Scene& s, tl::Object& card, const std::string& name, con
 }
 
 tl::Text& figure(tl::Scene& s, tl::Object& card, const std::string& name, const std::string& caption, float y) {
-  text(s, card, name + "Caption", kCenter, {330, y}, {230, 34}, caption, 20, kGrey).alignment = tl::TextAnchor::MiddleLeft;
-  tl::Text& t = text(s, card, name, kCenter, {510, y}, {170, 34}, "", 26);
+  text(s, card, name + "Caption", kCenter, {190, y}, {200, 34}, caption, 18, kGrey).alignment = tl::TextAnchor::MiddleLeft;
+  tl::Text& t = text(s, card, name, kCenter, {370, y}, {140, 34}, "", 24);
   t.alignment = tl::TextAnchor::MiddleRight;
   return t;
 }
@@ -48,8 +48,9 @@ ShotCard& build_shot_card(tl::Scene& s, const GameplayHud& hud) {
   tl::Object& host = s.create("ShotCard");
   ShotCard& card = host.add<ShotCard>();
 
-  // The offer sits under the top bar, clear of the health bar and the shot texts.
-  tl::Button& open = button(s, *hud.play_ui, "ShotCardBtn", kTop, {-200, -125}, {180, 48}, "SHOT CARD", card, "OpenShotCard");
+  // The offer sits in the left column beside the thermal button, clear of the lens.
+  tl::Button& open = button(s, *hud.play_ui, "ShotCardBtn", kTopLeft, {160, -425}, {100, 100}, "SHOT CARD", card, "OpenShotCard");
+  dress_icon(s, open.object(), "\uf080", "CARD");
   open.object().set_active(false);
   card.OpenButton = &open.object();
 
@@ -57,24 +58,25 @@ ShotCard& build_shot_card(tl::Scene& s, const GameplayHud& hud) {
   card.Card = &panel;
   tl::Text& title = text(s, panel, "Title", kCenter, {0, 318}, {600, 48}, "SHOT CARD", 40, kGold);
   title.bold = true;
-  card.Side = build_plot(s, panel, "SideView", "SIDE VIEW: DROP OVER DISTANCE", {-230, 150}, {720, 210});
-  card.Top = build_plot(s, panel, "TopView", "TOP VIEW: DRIFT OVER DISTANCE", {-230, -100}, {720, 170});
+  card.Side = build_plot(s, panel, "SideView", "SIDE VIEW: DROP OVER DISTANCE", {-190, 150}, {520, 210});
+  card.Top = build_plot(s, panel, "TopView", "TOP VIEW: DRIFT OVER DISTANCE", {-190, -100}, {520, 170});
   card.Distance = &figure(s, panel, "Distance", "DISTANCE", 230);
   card.FlightTime = &figure(s, panel, "FlightTime", "TIME OF FLIGHT", 186);
   card.Speed = &figure(s, panel, "Speed", "SPEED AT STRIKE", 142);
   card.Energy = &figure(s, panel, "Energy", "ENERGY AT STRIKE", 98);
   card.Drop = &figure(s, panel, "Drop", "DROP AT STRIKE", 54);
-  text(s, panel, "ZonesCaption", kCenter, {420, 0}, {400, 30}, "ZONES CROSSED", 20, kGrey);
-  card.Zones = &text(s, panel, "Zones", kCenter, {420, -36}, {400, 34}, "", 24, kGold);
-  card.Verdict = &text(s, panel, "Verdict", kCenter, {0, -232}, {1220, 56}, "", 26, kGold);
-  button(s, panel, "ReplayBtn", kCenter, {-140, -306}, {220, 60}, "REPLAY", card, "ReplayShot");
-  button(s, panel, "CloseBtn", kCenter, {140, -306}, {220, 60}, "CLOSE", card, "CloseShotCard");
+  text(s, panel, "ZonesCaption", kCenter, {290, 0}, {320, 30}, "ZONES CROSSED", 20, kGrey);
+  card.Zones = &text(s, panel, "Zones", kCenter, {290, -36}, {320, 34}, "", 22, kGold);
+  card.Verdict = &text(s, panel, "Verdict", kCenter, {0, -224}, {900, 56}, "", 24, kGold);
+  button(s, panel, "ReplayBtn", kCenter, {-140, -304}, {220, 100}, "REPLAY", card, "ReplayShot");
+  button(s, panel, "CloseBtn", kCenter, {140, -304}, {220, 100}, "CLOSE", card, "CloseShotCard");
 
   // The replay: a strip over the world view and a camera beside the path.
-  tl::Object& strip = widget(s, *hud.canvas, "ShotReplayUi", kBottom, {0, 60}, {700, 70});
+  // At the top, between the columns of controls.
+  tl::Object& strip = widget(s, *hud.canvas, "ShotReplayUi", kTop, {0, -72}, {460, 112});
   strip.add<tl::Image>().color = {0, 0, 0, 0.5f};
-  text(s, strip, "Label", kCenter, {-110, 0}, {420, 40}, "REPLAY, 40 TIMES SLOWER", 24, kGold);
-  button(s, strip, "BackBtn", kCenter, {230, 0}, {180, 52}, "BACK", card, "StopReplay");
+  text(s, strip, "Label", kCenter, {-100, 0}, {240, 90}, "REPLAY, 40 TIMES SLOWER", 22, kGold);
+  button(s, strip, "BackBtn", kCenter, {130, 0}, {180, 100}, "BACK", card, "StopReplay");
   strip.set_active(false);
   card.ReplayUi = &strip;
 

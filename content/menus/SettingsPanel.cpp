@@ -218,17 +218,17 @@ PlayerSettingsPanel& build_player_settings_panel(tl::Scene& s, tl::Object& canva
   panel.click = click_clip();
   tl::Color opaque = palette::panel;
   opaque.a = 1;  // the popup that opened it stays behind, unread
-  tl::Object& box = image(s, root, "Box", anchor::centre, {0, 0}, {920, 640}, opaque).object();
+  tl::Object& box = image(s, root, "Box", anchor::centre, {0, 0}, {920, 704}, opaque).object();
   text(s, box, "Title", "SETTINGS", anchor::top, {0, -44}, {600, 56}, 40, palette::amber);
-  button(s, box, "Close", "X", anchor::top_right, {-40, -40}, {56, 56}, palette::red, &panel, "Close");
+  button(s, box, "Close", "X", anchor::top_right, {-56, -56}, {100, 100}, palette::red, &panel, "Close");
 
   const char* page_names[4] = {"sound", "look", "keys", "display"};
   for (int i = 0; i < 4; ++i) {
     std::string name = page_names[i];
-    tl::Button& tab = button(s, box, "Tab_" + name, upper(name), anchor::top, {-315.0f + 210.0f * i, -110}, {190, 54},
+    tl::Button& tab = button(s, box, "Tab_" + name, upper(name), anchor::top, {-315.0f + 210.0f * i, -170}, {190, 100},
                              palette::steel, &panel, "ShowPage", tl::Value(name));
     panel.tabs.push_back({name, tl::Ref<tl::Image>(tab.object().get<tl::Image>())});
-    tl::Object& page = rect(s, box, "Page_" + name, anchor::centre, {0, -40}, {880, 420});
+    tl::Object& page = rect(s, box, "Page_" + name, anchor::centre, {0, -80}, {880, 440});
     page.set_active(i == 0);
     panel.pages.push_back({name, page.ref()});
   }
@@ -236,7 +236,7 @@ PlayerSettingsPanel& build_player_settings_panel(tl::Scene& s, tl::Object& canva
 
   // A row: caption on the left, the value, and - / + (or one toggle) on the right.
   auto row = [&](tl::Object& parent, int index, const std::string& caption, const std::string& key, bool toggle) {
-    const float y = 150.0f - 80.0f * static_cast<float>(index);
+    const float y = 160.0f - 108.0f * static_cast<float>(index);
     std::string id = key;
     std::replace(id.begin(), id.end(), '.', '_');
     text(s, parent, "Caption_" + id, caption, anchor::centre, {-230, y}, {380, 50}, 28, palette::snow,
@@ -244,13 +244,13 @@ PlayerSettingsPanel& build_player_settings_panel(tl::Scene& s, tl::Object& canva
     tl::Text& value = text(s, parent, "Value_" + id, "", anchor::centre, {170, y}, {200, 50}, 30, palette::amber);
     panel.rows.push_back({key, tl::Ref<tl::Text>(&value)});
     if (toggle) {
-      button(s, parent, "Toggle_" + id, "SWITCH", anchor::centre, {360, y}, {140, 56}, palette::wood, &panel, "Toggle",
+      button(s, parent, "Toggle_" + id, "SWITCH", anchor::centre, {360, y}, {140, 100}, palette::wood, &panel, "Toggle",
              tl::Value(key));
       return;
     }
-    button(s, parent, "Less_" + id, "-", anchor::centre, {20, y}, {64, 56}, palette::wood, &panel, "Step",
+    button(s, parent, "Less_" + id, "-", anchor::centre, {20, y}, {100, 100}, palette::wood, &panel, "Step",
            tl::Value(key + " -"));
-    button(s, parent, "More_" + id, "+", anchor::centre, {320, y}, {64, 56}, palette::wood, &panel, "Step",
+    button(s, parent, "More_" + id, "+", anchor::centre, {320, y}, {100, 100}, palette::wood, &panel, "Step",
            tl::Value(key + " +"));
   };
   row(page(0), 0, "MASTER VOLUME", "sound.master", false);
@@ -264,21 +264,21 @@ PlayerSettingsPanel& build_player_settings_panel(tl::Scene& s, tl::Object& canva
   row(page(3), 2, "FRAME CAP", "display.frame_cap", false);
   row(page(3), 3, "VSYNC", "display.vsync", true);
 
-  // Keys: two columns of caption and key button; a press waits for the new key.
+  // Keys: three columns of caption and key button; a press waits for the new key.
   const auto& actions = tl::PlayerSettings::actions();
   for (size_t i = 0; i < actions.size(); ++i) {
-    const float x = i < 5 ? -220.0f : 220.0f;
-    const float y = 160.0f - 72.0f * static_cast<float>(i % 5);
+    const float x = -300.0f + 300.0f * static_cast<float>(i % 3);
+    const float y = 160.0f - 108.0f * static_cast<float>(i / 3);
     const std::string& a = actions[i];
-    text(s, page(2), "Caption_keys_" + a, action_label(a), anchor::centre, {x - 90, y}, {240, 50}, 24, palette::snow,
+    text(s, page(2), "Caption_keys_" + a, action_label(a), anchor::centre, {x - 75, y}, {150, 50}, 20, palette::snow,
          tl::TextAnchor::MiddleLeft);
-    tl::Button& b = button(s, page(2), "Key_" + a, "-", anchor::centre, {x + 120, y}, {170, 56}, palette::wood, &panel,
+    tl::Button& b = button(s, page(2), "Key_" + a, "-", anchor::centre, {x + 75, y}, {130, 100}, palette::wood, &panel,
                            "Rebind", tl::Value(a));
     tl::Object* label = b.object().find_child("Text");
     if (label) panel.rows.push_back({"keys." + a, tl::Ref<tl::Text>(label->get<tl::Text>())});
   }
   panel.message_text =
-      tl::Ref<tl::Text>(&text(s, box, "Message", "", anchor::bottom, {0, 50}, {860, 44}, 24, palette::amber));
+      tl::Ref<tl::Text>(&text(s, box, "Message", "", anchor::bottom, {0, 30}, {860, 40}, 22, palette::amber));
   root.set_active(false);
   return panel;
 }

@@ -126,6 +126,13 @@ class LayoutCheck {
   tl::TextEngine& text_;
 };
 
+// Panels that only make sense with what opens them: the daily rewards' debug panel is for
+// the developers' builds, and the shot card and its replay show a shot (the gameplay test
+// fires one and opens them the way a player does).
+bool opened_by_the_game(const std::string& name) {
+  return name == "panelDebug" || name == "ShotCardPanel" || name == "ShotReplayUi";
+}
+
 bool is_screen(const tl::Object& o) {
   auto* rt = o.get<tl::RectTransform>();
   auto* img = o.get<tl::Image>();
@@ -175,7 +182,7 @@ class LayoutTest : public ::testing::Test {
       if (root->get<tl::Canvas>())
         for (auto& ch : root->children())
           // The daily rewards' debug panel is for the developers' builds only.
-          if (!ch->active_self() && ch->name != "panelDebug") panels.push_back(ch.get());
+          if (!ch->active_self() && !opened_by_the_game(ch->name)) panels.push_back(ch.get());
     for (tl::Object* p : panels) {
       // A screen of its own (full size, nothing to take the pointer) replaces the other
       // screens beside it; a popup opens over them.
@@ -240,6 +247,28 @@ TEST_F(LayoutTest, EveryGameplayPanelInPlayScopedAndAfter) {
     check("scoped");
     ASSERT_TRUE(tl::shooting_controls::zoom(e));
     frames(30);
+    // A shot into the ground ahead offers its card; the card and its replay.
+    tl::Object* sight = e.find("FPSCamera");
+    ASSERT_NE(sight, nullptr);
+    tl::Vec3 ahead = sight->forward();
+    ahead.y = 0;
+    ASSERT_TRUE(tl::shooting_controls::aim_at(e, sight->position() + ahead.normalized() * 30 + tl::Vec3{0, -1.6f, 0}));
+    frames(2);
+    ASSERT_TRUE(tl::shooting_controls::fire(e));
+    for (int i = 0; i < 600 && !e.find("ShotCardBtn"); ++i) frames(1);
+    check("shot card offered");
+    if (tl::Object* open = e.find("ShotCardBtn")) {
+      open->get<tl::Button>()->click();
+      frames(5);
+      check("shot card");
+      if (tl::Object* replay = e.find("Canvas/ShotCardPanel/ReplayBtn")) {
+        replay->get<tl::Button>()->click();
+        frames(5);
+        check("shot replay");
+      }
+    } else {
+      ADD_FAILURE() << "no shot card after a shot";
+    }
   }
   expect_no_faults();
 }
