@@ -23,7 +23,7 @@ class HoldoverMarks : public tl::Behaviour {
   // The card as laid out for a lens of kCardLensRadius reference pixels; smaller lenses
   // (narrow screens) shrink it toward the centre so it stays on the glass.
   static constexpr float kCardLensRadius = 356;
-  static constexpr tl::Vec2 kCardAt{-135, -160}, kCardSize{200, 150};
+  static constexpr tl::Vec2 kCardAt{-135, -160}, kCardSize{216, 150};
   static constexpr float kCardFont = 15, kCardRowStep = 19, kCardFirstRow = -36, kCardTitleY = -13;
 
   // Reference pixels below the crosshair for a drop at a distance, with the sight's

@@ -89,7 +89,7 @@ std::vector<LevelAttacker> level_attackers(const LevelRow& row) {
 void add_attacker_warning(tl::Scene& s, GamePlay_GUI_Handler& gui, const LevelRow& row) {
   const std::string line = attacker_warning(level_attackers(row));
   if (line.empty() || !gui.ObjectivePanel) return;
-  gui::text(s, *gui.ObjectivePanel, "AttackerWarning", gui::kCenter, {0, -112}, {900, 36}, line, 24,
+  gui::text(s, *gui.ObjectivePanel, "AttackerWarning", gui::kCenter, {0, -112}, {900, 36}, line, 22,
             {1, 0.45f, 0.2f, 1});
 }
 
