@@ -201,6 +201,8 @@ int play_in_window(const Options& o) {
   SceneView view(renderer.get());
   UiInput ui;
   DesktopControls controls(ui);
+  // A shot from the pad kicks in the hands, where the pad can rumble.
+  controls.on_shot_rumble = [&] { window->rumble(0.7f, 1.0f, 140); };
   if (recorder) {
     controls.on_action = [&](const ControlAction& a) { recorder->action(a.command); };
     ui.on_press = [&](const Object& obj) { recorder->press(obj); };
@@ -255,6 +257,7 @@ int play_in_window(const Options& o) {
       window->start_text_input(text_input);
     }
     controls.before_frame(e);
+    if (Vec2 to; controls.take_pointer_warp(to)) window->warp_pointer(to);
     if (controls.captured() != captured) {
       captured = controls.captured();
       SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE);

@@ -16,6 +16,21 @@ namespace {
 
 // A right press that wanders less than this (window pixels) is a click, not a look drag.
 constexpr float kClickSlop = 6;
+// Sticks rest a little off centre; below this they are at rest.
+constexpr float kDeadZone = 0.2f;
+// A stick pushed all the way turns the view as fast as this many pixels of mouse motion a
+// second, and moves the menu pointer this many frame pixels a second.
+constexpr float kPadLookPixels = 900;
+constexpr float kPadPointerPixels = 700;
+constexpr float kTriggerDown = 0.5f;
+
+float past_dead_zone(float v) {
+  float a = std::fabs(v);
+  if (a < kDeadZone) return 0;
+  // Squared past the dead zone: fine aim near the centre, full speed at the edge.
+  float k = (a - kDeadZone) / (1 - kDeadZone);
+  return std::copysign(k * k, v);
+}
 
 HouseAdNetwork* house_ads(Engine& e) {
   ServiceSet* s = services_of(e);
@@ -219,6 +234,26 @@ void DesktopControls::handle(Engine& e, const InputEvent& ev) {
     case InputEventKind::Text:
       ui_.text(e, ev.key);
       return;
+    case InputEventKind::PadAdded:
+      ++pads_;
+      e.log("gamepad connected: " + ev.key);
+      return;
+    case InputEventKind::PadRemoved:
+      pads_ = std::max(0, pads_ - 1);
+      e.log("gamepad disconnected");
+      // Nothing stays pressed on a pad that has gone.
+      for (std::string b : std::set<std::string>(pad_held_)) pad_button(e, b, false);
+      pad_axes_.clear();
+      return;
+    case InputEventKind::PadButtonDown:
+      pad_button(e, ev.key, true);
+      return;
+    case InputEventKind::PadButtonUp:
+      pad_button(e, ev.key, false);
+      return;
+    case InputEventKind::PadAxis:
+      pad_axes_[ev.key] = ev.value;
+      return;
     case InputEventKind::FocusLost: {
       // Nothing stays held while the player is in another window.
       std::set<std::string> keys = held_keys_;
@@ -282,14 +317,114 @@ void DesktopControls::key_up(Engine& e, const std::string& k) {
   }
 }
 
+// The view is the pad's while a rig is playing; otherwise the pad steers the menu pointer.
+bool DesktopControls::looking(Engine& e) const {
+  HouseAdNetwork* ads = house_ads(e);
+  return rig_present(e) && e.time().time_scale > 0.01f && !(ads && ads->full_screen_open());
+}
+
+void DesktopControls::pad_button(Engine& e, const std::string& b, bool down) {
+  if (down && !pad_held_.insert(b).second) return;
+  if (!down && !pad_held_.erase(b)) return;
+  Input& in = e.input();
+  if (b == "start" || b == "b" || b == "back") {
+    if (down) {
+      in.back_pressed = true;
+      release(e);
+      act(e, "key back");
+    }
+    return;
+  }
+  if (!looking(e)) {
+    // Menus: A taps where the pointer is.
+    if (b == "a") {
+      if (down) pad_tapping_ = ui_.pointer_down(e, 0, pointer_);
+      else if (pad_tapping_) ui_.pointer_up(e, 0, pointer_);
+      if (!down) pad_tapping_ = false;
+    }
+    return;
+  }
+  if (!down) {
+    if (b == "leftstick" && pad_breath_) {
+      pad_breath_ = false;
+      if (shooting_controls::hold_breath(e, false)) act(e, "hold-breath off");
+    } else if (b == "a") {
+      in.release_button("Jump");
+    }
+    return;
+  }
+  if (b == "x") {
+    if (shooting_controls::reload(e)) act(e, "reload");
+  } else if (b == "y") {
+    if (press_button_named(e, kThermalButton)) act(e, std::string("press ") + kThermalButton);
+  } else if (b == "rightshoulder") {
+    zoom_steps(e, 1);
+  } else if (b == "leftshoulder") {
+    zoom_steps(e, -1);
+  } else if (b == "leftstick") {
+    if (!pad_breath_ && shooting_controls::hold_breath(e, true)) {
+      pad_breath_ = true;
+      act(e, "hold-breath on");
+    }
+  } else if (b == "a") {
+    in.press_button("Jump");
+  }
+}
+
+void DesktopControls::pad_frame(Engine& e) {
+  if (pad_axes_.empty() && pad_held_.empty()) return;
+  auto axis = [&](const char* n) {
+    auto it = pad_axes_.find(n);
+    return it == pad_axes_.end() ? 0.0f : it->second;
+  };
+  const float dt = std::clamp(e.time().unscaled_delta_time, 0.0f, 0.1f);
+  if (!looking(e)) {
+    // The pointer: the stick, or the cross a step at a time.
+    float x = past_dead_zone(axis("leftx")), y = past_dead_zone(axis("lefty"));
+    if (pad_held_.count("dpleft")) x -= 0.5f;
+    if (pad_held_.count("dpright")) x += 0.5f;
+    if (pad_held_.count("dpup")) y -= 0.5f;
+    if (pad_held_.count("dpdown")) y += 0.5f;
+    if (x != 0 || y != 0) {
+      pointer_.x = std::clamp(pointer_.x + x * kPadPointerPixels * dt, 0.0f, ui_.frame_width());
+      pointer_.y = std::clamp(pointer_.y + y * kPadPointerPixels * dt, 0.0f, ui_.frame_height());
+      if (pad_tapping_) ui_.pointer_move(e, 0, pointer_);
+      warp_ = true;
+    }
+    return;
+  }
+  // Looking: as if the mouse had moved this far.
+  Vec2 stick{past_dead_zone(axis("rightx")), past_dead_zone(axis("righty"))};
+  look_ = look_ + stick * (kPadLookPixels * dt);
+  if (stick.x != 0 || stick.y != 0) pad_moved_ = true;
+  float fire = axis("righttrigger"), scope = axis("lefttrigger");
+  if (fire > kTriggerDown && !pad_fire_) {
+    pad_fire_ = true;
+    if (shooting_controls::fire(e)) {
+      act(e, "fire");
+      if (on_shot_rumble) on_shot_rumble();
+    }
+  } else if (fire < kTriggerDown * 0.6f) {
+    pad_fire_ = false;
+  }
+  if (scope > kTriggerDown && !pad_scope_) {
+    pad_scope_ = true;
+    zoom(e);
+  } else if (scope < kTriggerDown * 0.6f) {
+    pad_scope_ = false;
+  }
+}
+
 void DesktopControls::before_frame(Engine& e) {
   Input& in = e.input();
+  pad_frame(e);
   // The view leaves with the rig (a menu, a cut-scene) or when an ad covers the screen.
   if (captured_) {
     HouseAdNetwork* ads = house_ads(e);
     if (!rig_present(e) || (ads && ads->full_screen_open()) || e.time().time_scale <= 0) release(e);
   }
-  if (captured_ || right_held_) {
+  if (captured_ || right_held_ || pad_moved_) {
+    pad_moved_ = false;
     Vec2 axes = look_axes(e, look_);
     in.set_axis("Mouse X", axes.x);
     in.set_axis("Mouse Y", axes.y);
@@ -310,6 +445,13 @@ void DesktopControls::before_frame(Engine& e) {
   float h = (moving.count("right") ? 1.0f : 0.0f) - (moving.count("left") ? 1.0f : 0.0f);
   float v = (moving.count("forward") ? 1.0f : 0.0f) - (moving.count("back") ? 1.0f : 0.0f);
   bool any = !moving.empty();
+  if (!any && looking(e)) {
+    // The left stick walks; up on the stick is forward.
+    auto sx = pad_axes_.find("leftx"), sy = pad_axes_.find("lefty");
+    h = sx == pad_axes_.end() ? 0.0f : past_dead_zone(sx->second);
+    v = sy == pad_axes_.end() ? 0.0f : -past_dead_zone(sy->second);
+    any = h != 0 || v != 0;
+  }
   if (any || moved_) {
     in.set_axis("Horizontal", h);
     in.set_axis("Vertical", v);

@@ -11,6 +11,7 @@
 // Space jumps, F11 switches full screen, and every key also reaches the game by name
 // (F3 shows the frame-time overlay).
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -65,6 +66,21 @@ class DesktopControls {
   // Every player action as a scenario command, for recording.
   std::function<void(const ControlAction&)> on_action;
 
+  // Gamepad: the left stick moves and the right stick looks; the right trigger fires, the
+  // left trigger works the scope, the shoulders step the zoom, X reloads, Y switches the
+  // thermal sight, a press on the left stick holds the breath and A jumps. Start and B are
+  // the back key. In the menus the left stick (or the pad's cross) steers a pointer and A taps.
+  // A shot from the pad asks for a short rumble.
+  std::function<void()> on_shot_rumble;
+  // Where the window should put the mouse pointer for the pad's menu pointer, once.
+  bool take_pointer_warp(Vec2& window_point) {
+    if (!warp_) return false;
+    warp_ = false;
+    window_point = {pointer_.x / sx_, pointer_.y / sy_};
+    return true;
+  }
+  int pads() const { return pads_; }
+
  private:
   bool rig_present(Engine& e) const;
   void act(Engine& e, const std::string& command);
@@ -74,6 +90,9 @@ class DesktopControls {
   void key_down(Engine& e, const std::string& k, bool repeat);
   void key_up(Engine& e, const std::string& k);
   bool scroll_under(Engine& e, Vec2 p, float steps);
+  void pad_button(Engine& e, const std::string& b, bool down);
+  void pad_frame(Engine& e);
+  bool looking(Engine& e) const;
 
   UiInput& ui_;
   float sx_ = 1, sy_ = 1;
@@ -90,6 +109,12 @@ class DesktopControls {
   bool full_screen_toggle_ = false;
   std::set<std::string> held_keys_;
   PlayerSettings settings_;
+  // Pad state.
+  int pads_ = 0;
+  std::map<std::string, float> pad_axes_;
+  std::set<std::string> pad_held_;
+  bool pad_fire_ = false, pad_scope_ = false, pad_breath_ = false, pad_moved_ = false, pad_tapping_ = false;
+  bool warp_ = false;
 };
 
 }  // namespace tl

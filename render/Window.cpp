@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -71,10 +72,14 @@ std::unique_ptr<Window> Window::open(const WindowOptions& opt, std::string* erro
   else SDL_GL_SetSwapInterval(0);
   if (opt.full_screen) w->set_full_screen(true);
   SDL_StopTextInput();
+  // Gamepads are welcome, not needed: without the subsystem the keyboard and mouse still play.
+  w->pads_on_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   return w;
 }
 
 Window::~Window() {
+  for (auto& [id, pad] : pads_) SDL_GameControllerClose(static_cast<SDL_GameController*>(pad));
+  if (pads_on_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (context_) SDL_GL_DeleteContext(context_);
   if (window_) SDL_DestroyWindow(window_);
   if (window_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -144,6 +149,54 @@ void Window::poll(InputEvents& out) {
           continue;
         }
         break;
+      case SDL_CONTROLLERDEVICEADDED: {
+        SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which);
+        if (!pad) continue;
+        int id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+        bool known = false;
+        for (auto& p : pads_) known = known || p.first == id;
+        if (known) {
+          SDL_GameControllerClose(pad);  // the same pad, announced twice
+          continue;
+        }
+        pads_.push_back({id, pad});
+        last_pad_ = id;
+        ev.kind = InputEventKind::PadAdded;
+        ev.pad = id;
+        const char* name = SDL_GameControllerName(pad);
+        ev.key = name ? name : "gamepad";
+        break;
+      }
+      case SDL_CONTROLLERDEVICEREMOVED: {
+        int id = e.cdevice.which;
+        auto it = std::find_if(pads_.begin(), pads_.end(), [&](auto& p) { return p.first == id; });
+        if (it == pads_.end()) continue;
+        SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second));
+        pads_.erase(it);
+        if (last_pad_ == id) last_pad_ = pads_.empty() ? -1 : pads_.back().first;
+        ev.kind = InputEventKind::PadRemoved;
+        ev.pad = id;
+        break;
+      }
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP: {
+        const char* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button));
+        if (!name) continue;
+        ev.kind = e.type == SDL_CONTROLLERBUTTONDOWN ? InputEventKind::PadButtonDown : InputEventKind::PadButtonUp;
+        ev.key = name;
+        ev.pad = e.cbutton.which;
+        last_pad_ = ev.pad;
+        break;
+      }
+      case SDL_CONTROLLERAXISMOTION: {
+        const char* name = SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(e.caxis.axis));
+        if (!name) continue;
+        ev.kind = InputEventKind::PadAxis;
+        ev.key = name;
+        ev.value = std::clamp(static_cast<float>(e.caxis.value) / 32767.0f, -1.0f, 1.0f);
+        ev.pad = e.caxis.which;
+        break;
+      }
       default:
         continue;
     }
@@ -152,6 +205,21 @@ void Window::poll(InputEvents& out) {
 }
 
 void Window::swap() { SDL_GL_SwapWindow(window_); }
+
+bool Window::rumble(float low, float high, int milliseconds) {
+  for (auto& [id, pad] : pads_) {
+    if (id != last_pad_) continue;
+    auto* c = static_cast<SDL_GameController*>(pad);
+    if (!SDL_GameControllerHasRumble(c)) return false;
+    auto level = [](float v) { return static_cast<Uint16>(std::clamp(v, 0.0f, 1.0f) * 65535.0f); };
+    return SDL_GameControllerRumble(c, level(low), level(high), static_cast<Uint32>(std::max(milliseconds, 0))) == 0;
+  }
+  return false;
+}
+
+void Window::warp_pointer(Vec2 p) {
+  if (!offscreen_) SDL_WarpMouseInWindow(window_, static_cast<int>(p.x), static_cast<int>(p.y));
+}
 
 void Window::set_full_screen(bool on) {
   if (offscreen_ || on == full_screen_) return;

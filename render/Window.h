@@ -11,7 +11,14 @@ struct SDL_Window;
 
 namespace tl {
 
-enum class InputEventKind { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Text, Wheel, Resize, Quit, FocusLost };
+enum class InputEventKind {
+  PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Text, Wheel, Resize, Quit, FocusLost,
+  // Gamepads, through SDL's game controller names: buttons "a", "b", "x", "y", "back",
+  // "start", "leftstick", "rightstick", "leftshoulder", "rightshoulder", "dpup" ...; axes
+  // "leftx", "lefty", "rightx", "righty" (-1 to 1, y down) and "lefttrigger", "righttrigger"
+  // (0 to 1).
+  PadAdded, PadRemoved, PadButtonDown, PadButtonUp, PadAxis
+};
 
 struct InputEvent {
   InputEventKind kind = InputEventKind::Quit;
@@ -20,7 +27,10 @@ struct InputEvent {
   int button = 0;        // 1 left, 2 middle, 3 right for the mouse
   Vec2 position;         // window pixels, y down
   Vec2 delta;            // pointer motion, or wheel steps (y up)
-  std::string key;       // lower-case key name ("r", "escape", "left shift", "f11"); UTF-8 text for Text
+  std::string key;       // lower-case key name ("r", "escape", "left shift", "f11"); UTF-8 text for Text;
+                         // the button or axis for a pad, its name for PadAdded
+  float value = 0;       // PadAxis
+  int pad = -1;          // which pad (SDL's instance id)
   bool repeat = false;
   int width = 0, height = 0;  // Resize
 };
@@ -65,12 +75,22 @@ class Window {
   void start_text_input(bool on);
   std::string gl_version() const;
 
+  // Gamepads plugged in now (they come and go at any time).
+  int pad_count() const { return static_cast<int>(pads_.size()); }
+  // Rumbles the pad used last, where it can; false when it cannot.
+  bool rumble(float low, float high, int milliseconds);
+  // Puts the mouse pointer at a window point (the pad's menu pointer).
+  void warp_pointer(Vec2 window_point);
+
  private:
   Window() = default;
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   bool offscreen_ = false;
   bool full_screen_ = false;
+  bool pads_on_ = false;
+  std::vector<std::pair<int, void*>> pads_;  // instance id, SDL_GameController
+  int last_pad_ = -1;
 };
 
 // Why a window cannot open here, or empty when it can be tried: SDL would otherwise try

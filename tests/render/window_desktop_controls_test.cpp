@@ -133,6 +133,87 @@ TEST_F(DesktopControlsTest, ThePlayersKeysAndLookSpeedSteer) {
   EXPECT_FLOAT_EQ(e.input().axis("Mouse Y"), -20 * 2 * controls.look_sensitivity) << "inverted: moving up looks down";
 }
 
+InputEvent pad(InputEventKind k, const std::string& name, float value = 0) {
+  InputEvent e;
+  e.kind = k;
+  e.key = name;
+  e.value = value;
+  e.pad = 7;
+  return e;
+}
+
+TEST_F(DesktopControlsTest, APadLooksMovesAndGoesBack) {
+  controls.handle(e, pad(InputEventKind::PadAdded, "Test Pad"));
+  EXPECT_EQ(controls.pads(), 1);
+  struct Case {
+    const char* axis;
+    float value;
+    const char* game_axis;
+    int sign;  // of the game axis: 0 for none (inside the dead zone)
+  };
+  const Case cases[] = {
+      {"rightx", 1, "Mouse X", 1},   {"rightx", -0.6f, "Mouse X", -1}, {"righty", -1, "Mouse Y", 1},  // up looks up
+      {"rightx", 0.1f, "Mouse X", 0}, {"leftx", 0.8f, "Horizontal", 1}, {"lefty", -1, "Vertical", 1},  // up walks on
+      {"lefty", 0.15f, "Vertical", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.axis) + " " + std::to_string(c.value));
+    frame();  // a frame's length for the stick's rate
+    controls.handle(e, pad(InputEventKind::PadAxis, c.axis, c.value));
+    controls.before_frame(e);
+    float v = e.input().axis(c.game_axis);
+    if (c.sign == 0) EXPECT_EQ(v, 0);
+    else EXPECT_GT(v * static_cast<float>(c.sign), 0);
+    controls.handle(e, pad(InputEventKind::PadAxis, c.axis, 0));
+    frame();
+  }
+  // The player's look settings hold for the pad too.
+  PlayerSettings ps;
+  ps.invert_vertical = true;
+  controls.apply(ps);
+  frame();
+  controls.handle(e, pad(InputEventKind::PadAxis, "righty", -1));
+  controls.before_frame(e);
+  EXPECT_LT(e.input().axis("Mouse Y"), 0);
+  controls.handle(e, pad(InputEventKind::PadAxis, "righty", 0));
+
+  for (const char* back : {"start", "b"}) {
+    frame();
+    controls.handle(e, pad(InputEventKind::PadButtonDown, back));
+    EXPECT_TRUE(e.input().back_pressed) << back;
+    controls.handle(e, pad(InputEventKind::PadButtonUp, back));
+  }
+  // Pulled out with the stick held: the walk stops.
+  controls.handle(e, pad(InputEventKind::PadAxis, "lefty", -1));
+  controls.before_frame(e);
+  controls.handle(e, pad(InputEventKind::PadRemoved, ""));
+  controls.before_frame(e);
+  EXPECT_EQ(e.input().axis("Vertical"), 0);
+  EXPECT_EQ(controls.pads(), 0);
+}
+
+TEST_F(DesktopControlsTest, InMenusThePadSteersAPointerAndATaps) {
+  player->set_active(false);  // a menu: no rig
+  widget("Play", {0.5f, 0.5f}, {200, 0}, {120, 80}).add<Button>().on_click.add(*probe, "Hit");
+  controls.handle(e, pointer(InputEventKind::PointerMove, {640, 360}, 0));
+  controls.handle(e, pad(InputEventKind::PadAxis, "leftx", 1));
+  Vec2 warp;
+  for (int i = 0; i < 30 && probe->clicks == 0; ++i) {
+    frame();
+    controls.before_frame(e);
+    ASSERT_TRUE(controls.take_pointer_warp(warp)) << "the mouse pointer follows, so the player sees it";
+    if (warp.x > 830) break;
+  }
+  controls.handle(e, pad(InputEventKind::PadAxis, "leftx", 0));
+  EXPECT_GT(warp.x, 790);
+  EXPECT_LT(warp.x, 900);
+  EXPECT_NEAR(warp.y, 360, 1);
+  controls.handle(e, pad(InputEventKind::PadButtonDown, "a"));
+  controls.handle(e, pad(InputEventKind::PadButtonUp, "a"));
+  EXPECT_EQ(probe->clicks, 1);
+  EXPECT_EQ(e.input().axis("Mouse X"), 0) << "the stick steers the pointer, not a view";
+}
+
 TEST_F(DesktopControlsTest, RightDragLooksWithoutTakingTheMouse) {
   controls.handle(e, pointer(InputEventKind::PointerDown, {400, 300}, 3));
   controls.handle(e, pointer(InputEventKind::PointerMove, {450, 300}, 0, {50, 0}));

@@ -1,0 +1,53 @@
+// A pad in a real hunt: the triggers fire (with a rumble) and work the scope.
+#include <gtest/gtest.h>
+
+#include "../hud/gameplay_fixture.h"
+#include "render/DesktopControls.h"
+
+namespace {
+
+using gameplay_test::Headless;
+
+tl::InputEvent axis(const std::string& name, float v) {
+  tl::InputEvent e;
+  e.kind = tl::InputEventKind::PadAxis;
+  e.key = name;
+  e.value = v;
+  return e;
+}
+
+TEST(GamepadInPlay, TriggersFireWithARumbleAndWorkTheScope) {
+  Headless h;
+  h.open_level(0);
+  h.start_play();
+  h.play_seconds(1);
+  tl::UiInput ui;
+  tl::DesktopControls pad(ui);
+  pad.set_mapping(1280, 720, 1280, 720);
+  int rumbles = 0;
+  pad.on_shot_rumble = [&] { ++rumbles; };
+  auto frame = [&] {
+    pad.before_frame(h.engine);
+    h.engine.frame(1.0f / 60);
+  };
+
+  pad.handle(h.engine, axis("righttrigger", 1));
+  frame();
+  EXPECT_EQ(rumbles, 1);
+  for (int i = 0; i < 120; ++i) frame();
+  EXPECT_EQ(rumbles, 1) << "a held trigger fires once";
+  pad.handle(h.engine, axis("righttrigger", 0));
+  frame();
+  for (int i = 0; i < 180; ++i) frame();  // the bolt is worked
+  pad.handle(h.engine, axis("righttrigger", 0.9f));
+  frame();
+  EXPECT_EQ(rumbles, 2);
+  pad.handle(h.engine, axis("righttrigger", 0));
+
+  EXPECT_FALSE(tl::DesktopControls::scoped(h.engine));
+  pad.handle(h.engine, axis("lefttrigger", 1));
+  for (int i = 0; i < 30; ++i) frame();
+  EXPECT_TRUE(tl::DesktopControls::scoped(h.engine));
+}
+
+}  // namespace
