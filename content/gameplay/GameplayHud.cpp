@@ -44,6 +44,13 @@ tl::Image& backing(tl::Scene& s, tl::Object& parent, const std::string& name, Ve
   return img;
 }
 
+// A label that floats over the world gets the dark backing on its own rectangle.
+void back_plate(tl::Object& label) {
+  auto& img = label.add<tl::Image>();
+  img.color = kBacking;
+  img.raycast_target = false;
+}
+
 void timer_text(tl::Scene& s, tl::Object& top, LevelsHandler& lh, Timer& timer) {
   int level = Global_Scripts::CurrLevelIndex;
   float limit = level >= 0 && level < static_cast<int>(lh.TimeCount.size()) ? lh.TimeCount[level] : timer.time;
@@ -172,14 +179,16 @@ GameplayHud build_gameplay_hud(tl::Scene& s, GamePlay_GUI_Handler& g, LevelsHand
   g.PTSText = &text(s, top, "PTSText", kTopRight, {-160, -28}, {100, 36}, "0 PTS", 20, kGold);
 
   g.ZoomText = &text(s, ui, "ZoomText", kTopRight, {-160, -72}, {100, 36}, "1X", 26);
-  tl::Object& hit = widget(s, ui, "hitText", kCenter, {0, 170}, {700, 70});
+  tl::Object& hit = widget(s, ui, "hitText", kCenter, {0, 170}, {460, 70});
+  back_plate(hit);
   auto& ht = hit.add<tl::Text>();
   ht.font_size = 54;
   ht.bold = true;
   ht.color = kGold;
   hit.set_active(false);
   g.hitText = &hit;
-  tl::Object& score = widget(s, ui, "ScoreText", kCenter, {0, 115}, {400, 50});
+  tl::Object& score = widget(s, ui, "ScoreText", kCenter, {0, 115}, {220, 50});
+  back_plate(score);
   score.add<tl::Text>().font_size = 40;
   score.set_active(false);
   g.ScoreText = &score;
@@ -187,18 +196,22 @@ GameplayHud build_gameplay_hud(tl::Scene& s, GamePlay_GUI_Handler& g, LevelsHand
   h.crosshair = &image(s, ui, "CrossHair", kCenter, {}, {48, 48}, Color::white(), "crosshair");
   h.crosshair->raycast_target = false;
   g.CrossHair_Image = &h.crosshair->object();
-  h.distance_text = &text(s, ui, "DistanceText", kCenter, {150, -40}, {160, 36}, "", 24);
-  h.zone_text = &text(s, ui, "BodyDetectionText", kCenter, {150, -75}, {200, 36}, "", 24, kGold);
+  h.distance_text = &text(s, ui, "DistanceText", kCenter, {150, -40}, {110, 34}, "", 24);
+  back_plate(h.distance_text->object());
+  h.zone_text = &text(s, ui, "BodyDetectionText", kCenter, {150, -75}, {130, 34}, "", 24, kGold);
+  back_plate(h.zone_text->object());
   h.zoom_slider = &zoom_slider(s, ui);
 
   tl::Object& failed = widget(s, ui, "failedText", kCenter, {0, -160}, {900, 60});
+  back_plate(failed);
   auto& ft = failed.add<tl::Text>();
   ft.font_size = 34;
   ft.color = Color::red();
   failed.set_active(false);
   g.failedText = &ft;
 
-  tl::Object& timeup = widget(s, ui, "Timeup", kCenter, {0, 40}, {600, 100});
+  tl::Object& timeup = widget(s, ui, "Timeup", kCenter, {0, 40}, {400, 100});
+  back_plate(timeup);
   auto& tt = timeup.add<tl::Text>();
   tt.text = "TIME UP";
   tt.font_size = 72;
