@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "effects/ImpactEffects.h"
 #include "platform/core/Animation.h"
 #include "platform/core/Render.h"
 #include "platform/shooting/ActionCamera.h"
@@ -156,6 +157,9 @@ bool AS_Bullet::RayShoot(bool first) {
       receiver->OnHit(hit, *this);
       struck.send_message_upwards(DamageMethodName, tl::Value(static_cast<float>(Damage)));
       o.send_message_upwards(DoHitMethodName);
+    } else if (tl::Object* made_of = surface_impact_for(struck, hit.point)) {
+      // Scenery that says what it is made of throws up its own: snow, grit, chips, spray.
+      effect = &scene().instantiate(*made_of, hit.point, struck.rotation());
     } else if (ParticleHit) {
       effect = &scene().instantiate(*ParticleHit, hit.point, struck.rotation());
     }

@@ -1,5 +1,7 @@
 #include "content/animals/AnimalTemplates.h"
 
+#include "effects/BloodTrail.h"
+#include "effects/ImpactEffects.h"
 #include "level/DamageForRandom.h"
 #include "level/DamageManager.h"
 #include "level/DestroyObject.h"
@@ -50,6 +52,7 @@ Receiver& receiver(tl::Object& zone, tl::Object& root) {
   r.RootObject = &root;
   static const tl::AudioClipPtr kHit = tl::make_clip("hit", 0.3f);
   r.hit_sounds = {kHit};
+  if (tl::Scene* s = zone.scene()) r.ParticleHit = &impact_template(*s, Surface::Flesh);
   return r;
 }
 
@@ -122,6 +125,7 @@ AnimalBuild build_target_animal(tl::Scene& s, tl::Object* parent, AnimalKind kin
   add_receivers(out.zones, root);
   add_idle(root, kind);
   add_thermal_look(root, out.bones);
+  root.add<BloodTrail>();
   auto& dm = root.add<DamageManager>();
   dm.Score = score;
   tl::Object& body = animal_ragdoll_template(s, kind);
@@ -150,6 +154,7 @@ AnimalBuild build_random_animal(tl::Scene& s, tl::Object* parent, AnimalKind kin
   tl::add_box_collider(shell, {a.body_width * 1.2f, a.body_height * 1.3f, a.body_length * 1.2f});
   add_idle(root, kind);
   add_thermal_look(root, out.bones);
+  root.add<BloodTrail>();
   auto& dm = root.add<DamageForRandom>();
   tl::Object& body = animal_ragdoll_template(s, kind);
   dm.deadbody = {&body, &body, &body};

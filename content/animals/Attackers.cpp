@@ -6,6 +6,8 @@
 #include "content/animals/AnimalModel.h"
 #include "content/animals/AnimalTemplates.h"
 #include "content/animals/AttackerShapes.h"
+#include "effects/BloodTrail.h"
+#include "effects/ImpactEffects.h"
 #include "effects/LookAtCamera.h"
 #include "level/DamageCharacter.h"
 #include "level/DestroyObject.h"
@@ -145,7 +147,9 @@ void build(tl::Scene& s, tl::Object& root, AttackerKind k) {
   body.use_gravity = false;
   tl::add_box_collider(root, box, box_centre);
   // Bullets deal their damage to what answers them; the message reaches the health below.
-  root.add<tl::HitReceiver>().hit_sounds = {tl::make_clip("hit", 0.3f)};
+  auto& hits = root.add<tl::HitReceiver>();
+  hits.hit_sounds = {tl::make_clip("hit", 0.3f)};
+  hits.ParticleHit = &impact_template(s, Surface::Flesh);
 
   auto& agent = root.add<tl::NavMeshAgent>();
   agent.radius = std::clamp(box.x * 0.7f, 0.3f, 0.8f);
@@ -169,7 +173,11 @@ void build(tl::Scene& s, tl::Object& root, AttackerKind k) {
 DamageCharacter& give_attacker_health(tl::Scene& s, tl::Object& root, AttackerKind k, float height) {
   const KindTraits& sp = traits(k);
   root.tag = "Enemy";
-  if (!root.get<tl::HitReceiver>()) root.add<tl::HitReceiver>().hit_sounds = {tl::make_clip("hit", 0.3f)};
+  if (!root.get<tl::HitReceiver>()) {
+    auto& hits = root.add<tl::HitReceiver>();
+    hits.hit_sounds = {tl::make_clip("hit", 0.3f)};
+    hits.ParticleHit = &impact_template(s, Surface::Flesh);
+  }
   auto* audio = root.get<tl::AudioSource>();
   if (!audio) audio = &root.add<tl::AudioSource>();
   auto& health = root.add<DamageCharacter>();
@@ -180,6 +188,7 @@ DamageCharacter& give_attacker_health(tl::Scene& s, tl::Object& root, AttackerKi
   health.audioSource = audio;
   health.hitsound = tl::make_clip("hit", 0.3f);
   health.deadSound = tl::make_clip("growl", 0.8f);
+  if (!root.get<BloodTrail>()) root.add<BloodTrail>();
   return health;
 }
 

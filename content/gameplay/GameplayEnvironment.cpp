@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "effects/ImpactEffects.h"
 #include "content/animals/SceneSettings.h"
 #include "content/common/ArtMesh.h"
 #include "content/common/ArtNoise.h"
@@ -143,6 +144,7 @@ tl::Object& build(tl::Scene& s, std::shared_ptr<void> data) {
   q.water_center = {terrain::kLakeCenter.x, terrain::kWaterLevel, terrain::kLakeCenter.y};
   q.water_size = {terrain::kLakeRadius * 2.6f, terrain::kLakeRadius * 2.6f};
   add_environment_quality(s, env, q);
+  dress_impact_surfaces(env, p->snow, terrain::kWaterLevel);
 
   tl::bake_navmesh(s, 1u << kScenery);
   return env;
