@@ -582,6 +582,16 @@ const std::vector<AnimalBoneRest>& animal_skeleton(AnimalKind kind) {
   return cache[key] = make_skeleton(animal_shape(kind));
 }
 
+std::shared_ptr<const tl::MeshData> build_animal_mesh(AnimalKind kind) {
+  const AnimalShape& a = animal_shape(kind);
+  const auto& bones = animal_skeleton(kind);
+  auto near = grow(a, bones, kAnimalNearTriangles, 8);
+  auto far = grow(a, bones, kAnimalFarTriangles, 5);
+  near->far_detail = far;
+  near->far_from = kAnimalFarFrom;
+  return near;
+}
+
 std::shared_ptr<const tl::MeshData> animal_mesh(AnimalKind kind) {
   static std::mutex mu;
   static std::map<int, std::shared_ptr<const tl::MeshData>> cache;
@@ -589,13 +599,7 @@ std::shared_ptr<const tl::MeshData> animal_mesh(AnimalKind kind) {
     std::lock_guard<std::mutex> lock(mu);
     if (auto it = cache.find(static_cast<int>(kind)); it != cache.end()) return it->second;
   }
-  const AnimalShape& a = animal_shape(kind);
-  const auto& bones = animal_skeleton(kind);
-  auto near = grow(a, bones, kAnimalNearTriangles, 8);
-  auto far = grow(a, bones, kAnimalFarTriangles, 5);
-  far->version = 1;
-  near->far_detail = far;
-  near->far_from = kAnimalFarFrom;
+  auto near = build_animal_mesh(kind);
   std::lock_guard<std::mutex> lock(mu);
   return cache.emplace(static_cast<int>(kind), near).first->second;
 }

@@ -40,6 +40,8 @@ const std::vector<AnimalBoneRest>& animal_skeleton(AnimalKind kind);
 // The kind's skinned mesh (near detail; its far_detail is the distant one), built once
 // and shared by every animal of the kind. Positions are in the Hips' rest space.
 std::shared_ptr<const tl::MeshData> animal_mesh(AnimalKind kind);
+// The same, built afresh every call (what the first call costs).
+std::shared_ptr<const tl::MeshData> build_animal_mesh(AnimalKind kind);
 inline constexpr int kAnimalNearTriangles = 4000;
 inline constexpr int kAnimalFarTriangles = 900;
 // From this distance (through a 60 degree lens) the far detail is drawn.

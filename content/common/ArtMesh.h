@@ -2,6 +2,7 @@
 // Composes the game's flat-shaded, vertex-coloured low-poly art: the engine's shape
 // generators placed at poses and appended into one mesh.
 #include <memory>
+#include <vector>
 
 #include "platform/core/MeshData.h"
 
@@ -41,5 +42,16 @@ class MeshBuilder {
 
 // Mixes two colours (t = 0 gives a).
 tl::Color mix(tl::Color a, tl::Color b, float t);
+
+// A side profile (y up, z forward; any simple polygon, either winding) extruded across x
+// from -half_width to +half_width: stocks, receivers, magazines. Closed.
+tl::MeshData extrude_profile(const std::vector<tl::Vec2>& yz, float half_width, tl::Color c);
+
+// A profile of (z, radius) pairs, back to front, turned about the z axis: barrels, scopes,
+// bolts. Ends with a radius above 0 are capped, so the solid is closed.
+struct LatheRing {
+  float z, radius;
+};
+tl::MeshData lathe_z(const std::vector<LatheRing>& profile, int segments, tl::Color c);
 
 }  // namespace art

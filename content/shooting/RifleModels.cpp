@@ -78,6 +78,7 @@ Object& dummy_model(Scene& s, Object& parent, int rifle) {
   RifleArt art = rifle_art(rifle);
   Object& d = s.create("DummyGun" + std::to_string(rifle), &parent);
   part(s, d, "Body", art.body, {}, 0);
+  part(s, d, "Bolt", art.bolt, kBoltRest, 0);
   part(s, d, "Scope", art.scope, kScopeRest, 0);
   part(s, d, "Magazine", art.magazine, kMagazineRest, 0);
   return d;

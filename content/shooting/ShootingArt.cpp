@@ -10,43 +10,9 @@ namespace {
 
 Quat along_z() { return Quat::euler(90, 0, 0); }  // the unit cylinder's axis (Y) turned to Z
 
-Color rifle_colour(int rifle) {
-  static const Color k[] = {{0.35f, 0.25f, 0.16f, 1}, {0.30f, 0.30f, 0.32f, 1}, {0.42f, 0.30f, 0.18f, 1},
-                            {0.20f, 0.22f, 0.20f, 1}, {0.45f, 0.33f, 0.20f, 1}, {0.25f, 0.28f, 0.22f, 1},
-                            {0.18f, 0.18f, 0.20f, 1}, {0.50f, 0.36f, 0.22f, 1}, {0.28f, 0.32f, 0.36f, 1},
-                            {0.15f, 0.15f, 0.15f, 1}};
-  return k[rifle % 10];
-}
-
-constexpr Color kSteel{0.22f, 0.23f, 0.25f, 1};
 constexpr Color kBrass{0.85f, 0.65f, 0.25f, 1};
 
 }  // namespace
-
-RifleArt rifle_art(int rifle) {
-  RifleArt a;
-  Color wood = rifle_colour(rifle);
-  float barrel = 0.45f + 0.03f * static_cast<float>(rifle);
-  art::MeshBuilder body;
-  body.box({{0, -0.03f, -0.25f}, {}, {0.05f, 0.09f, 0.34f}}, wood)
-      .box({{0, 0, 0.04f}, {}, {0.06f, 0.07f, 0.26f}}, kSteel)
-      .box({{0, -0.02f, 0.28f}, {}, {0.05f, 0.05f, 0.24f}}, wood)
-      .cylinder({{0, 0.01f, 0.17f + barrel / 2}, along_z(), {0.024f, barrel, 0.024f}}, kSteel, 8);
-  a.body = body.build();
-  art::MeshBuilder bolt;
-  bolt.box({{0, 0, 0}, {}, {0.02f, 0.02f, 0.06f}}, kSteel).sphere({{0.03f, 0, -0.02f}, {}, {0.025f, 0.025f, 0.025f}}, kSteel);
-  a.bolt = bolt.build();
-  art::MeshBuilder mag;
-  mag.box({{0, 0, 0}, {}, {0.035f, 0.08f, 0.07f}}, kSteel);
-  a.magazine = mag.build();
-  art::MeshBuilder scope;
-  float scope_len = 0.26f + 0.01f * static_cast<float>(rifle);
-  scope.cylinder({{0, 0, 0}, along_z(), {0.045f, scope_len, 0.045f}}, {0.08f, 0.08f, 0.09f, 1}, 10)
-      .cylinder({{0, 0, scope_len / 2}, along_z(), {0.06f, 0.05f, 0.06f}}, {0.08f, 0.08f, 0.09f, 1}, 10)
-      .box({{0, -0.035f, 0}, {}, {0.02f, 0.03f, 0.05f}}, kSteel);
-  a.scope = scope.build();
-  return a;
-}
 
 art::MeshPtr bullet_mesh(int variant) {
   static art::MeshPtr cache[kBulletTemplatesPerRifle];
