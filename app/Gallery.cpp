@@ -85,7 +85,7 @@ class Gallery {
     e_.echo_log = false;
     e_.store = store_.get();
     e_.device = &dev_;
-    e_.asset_worker_threads = false;
+    e_.assets().worker_threads = false;
     ContentRegistry::install(e_);
     e_.register_scene("Gallery", 90, [](Scene&) {});
     e_.open_scene("Gallery");

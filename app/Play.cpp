@@ -180,7 +180,7 @@ int play_in_window(const Options& o) {
   for (const std::string& p : settings_problems) e.log("settings: " + p);
   // A piece still baking on its worker arrives a frame later rather than stalling this one;
   // a recording keeps exact frames so its replay matches.
-  e.deterministic_assets = !o.record.empty();
+  e.assets().deterministic = !o.record.empty();
   shot_target().live = renderer.get();
 
   AudioOutput audio;

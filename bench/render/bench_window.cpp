@@ -52,7 +52,7 @@ struct Game {
     e.store = store.get();
     dev.set_memory_mb_override(3000);
     e.device = &dev;
-    e.asset_worker_threads = false;
+    e.assets().worker_threads = false;
     e.screen.width = e.screen.native_width = kW;
     e.screen.height = e.screen.native_height = kH;
     ContentRegistry::install(e);

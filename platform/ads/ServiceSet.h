@@ -16,6 +16,6 @@ struct ServiceSet {
   AnalyticsService* remote_analytics = nullptr;
 };
 
-inline ServiceSet* services_of(const Engine& e) { return static_cast<ServiceSet*>(e.services); }
+inline ServiceSet* services_of(const Engine& e) { return e.services; }
 
 }  // namespace tl

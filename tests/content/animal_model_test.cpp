@@ -29,7 +29,7 @@ struct Scratch {
     engine.echo_log = false;
     engine.store = store.get();
     engine.device = &device;
-    engine.asset_worker_threads = false;
+    engine.assets().worker_threads = false;
     tl::ContentRegistry::install(engine);
     engine.register_scene("Models", 91, [](tl::Scene&) {});
     engine.open_scene("Models");

@@ -98,6 +98,20 @@ TEST_F(Fixture, PhysicsStepsCatchUpWithScaledTime) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "r:physics"), 2);
 }
 
+TEST_F(Fixture, AStalledFrameRunsAtMostItsPhysicsStepsAndDropsTheRest) {
+  Object& o = scene().create("A");
+  o.add<Recorder>();
+  engine.frame(0.02f);
+  calls.clear();
+  engine.max_physics_steps_per_frame = 3;
+  engine.time().fixed_delta_time = 0.01f;
+  engine.frame(0.3f);  // 30 steps' worth
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "r:physics"), 3);
+  calls.clear();
+  engine.frame(0.01f);  // the backlog is gone: one step, not the 27 left over
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "r:physics"), 1);
+}
+
 TEST_F(Fixture, ScaledWaitStretchesUnderSlowMotion) {
   // At a time scale of 0.025 one scaled second takes 40 real seconds.
   engine.time().time_scale = 0.025f;

@@ -73,7 +73,7 @@ struct Headless {
     device.set_memory_mb_override(3000);
     device.set_reachability_override(tl::Reachability::NotReachable);
     engine.device = &device;
-    engine.asset_worker_threads = false;
+    engine.assets().worker_threads = false;
     tl::ContentRegistry::install(engine);
     reset_statics();
   }

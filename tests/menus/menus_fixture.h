@@ -81,7 +81,7 @@ class Launch : public ::testing::Test {
 inline void Launch::SetUp() {
   engine = std::make_unique<tl::Engine>();
   engine->echo_log = false;
-  engine->asset_worker_threads = false;
+  engine->assets().worker_threads = false;
   store = tl::Store::in_memory();
   engine->store = store.get();
   device.set_memory_mb_override(3000);

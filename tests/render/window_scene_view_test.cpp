@@ -308,7 +308,7 @@ TEST(SceneViewGameplay, ThermalLookSwitchesWithTheInfraredVision) {
   Device dev;
   dev.set_memory_mb_override(3000);
   e.device = &dev;
-  e.asset_worker_threads = false;
+  e.assets().worker_threads = false;
   ContentRegistry::install(e);
   Global_Scripts::reset_for_new_run();
   LevelsHandler::isInfrared = false;

@@ -76,7 +76,7 @@ class WindowSmokeTest : public ::testing::Test {
     e.store = store.get();
     dev.set_memory_mb_override(3000);
     e.device = &dev;
-    e.asset_worker_threads = false;
+    e.assets().worker_threads = false;
     ContentRegistry::install(e);
     Global_Scripts::reset_for_new_run();
   }
