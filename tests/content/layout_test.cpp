@@ -148,7 +148,7 @@ class LayoutTest : public ::testing::Test {
     dev.set_memory_mb_override(3000);
     dev.set_reachability_override(tl::Reachability::NotReachable);
     e.device = &dev;
-    e.asset_worker_threads = false;
+    e.assets().worker_threads = false;
     tl::ContentRegistry::install(e);
     Global_Scripts::reset_for_new_run();
     ASSERT_TRUE(text.ok()) << text.error();
