@@ -6,7 +6,9 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DTL_WERROR=ON
 BENCH_BUILD ?= build-bench
 
-.PHONY: setup configure build test test-asan play demo bot bench clean
+PREFIX ?= /usr/local
+
+.PHONY: setup configure build test test-asan play demo bot bench install clean
 
 setup:
 	@./scripts/setup
@@ -38,6 +40,10 @@ bench: setup
 	@cmake -S . -B $(BENCH_BUILD) -G Ninja $(CMAKE_FLAGS) -DTL_BENCH=ON > /dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@./scripts/bench $(BENCH_BUILD)
+
+# The program, its fonts, a desktop entry and its icon under $(PREFIX) (DESTDIR is honoured).
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	@rm -rf $(BUILD) $(ASAN_BUILD)

@@ -32,6 +32,7 @@ struct Options {
   bool quiet = false;
   std::string record;              // play --record FILE
   int levels = 0;                  // bot: how many levels (0: all of them)
+  int icon_size = 256;             // icon: pixels square
   std::vector<std::pair<std::string, std::string>> settings;  // --set key=value
 };
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/Gallery.h"
+#include "app/Icon.h"
 #include "app/Play.h"
 #include "app/RangeCommand.h"
 #include "app/Scenario.h"
@@ -38,6 +39,13 @@ void play_options(CLI::App& sub, Options& o) {
   sub.add_option("--record", o.record, "write the inputs as a script that `run` replays")->check(CLI::Validator([](std::string& s) { return s.empty() ? std::string("cannot be empty") : std::string(); }, ""))->type_name("FILE");
 }
 
+void icon_options(CLI::App& sub, Options& o) {
+  sub.add_option_function<std::string>("FILE", [&o](const std::string& s) { o.args = {s}; }, "PNG file to write")
+      ->required()
+      ->type_name("");
+  sub.add_option("--size", o.icon_size, "pixels square (default 256)")->check(CLI::Range(16, 1024))->type_name("N");
+}
+
 void bot_options(CLI::App& sub, Options& o) {
   const int count = ContentRegistry::content_sizes().levels;
   sub.add_option("--levels", o.levels, "play levels 1 to N (default all " + std::to_string(count) + ")")
@@ -61,6 +69,7 @@ const std::vector<Command>& commands() {
       {"dump", "print the scene tree as JSON (after SCRIPT, if given); logs go to standard error",
        &optional_script_argument, &run_dump},
       {"reset", "delete the player's stored progress", nullptr, &run_reset},
+      {"icon", "draw the game's icon to a PNG file (offscreen)", &icon_options, &run_icon},
       {"gallery", "draw every animal and rifle on one sheet, headless", &gallery_argument, &run_gallery},
       {"range", "print a rifle's range card, measured on a flat range", &range_argument, &run_range},
   };

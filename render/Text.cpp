@@ -191,7 +191,7 @@ TextEngine::TextEngine(const std::string& regular, const std::string& bold) {
   // Icons (pause, reload, scope ...) are glyphs of the icon font, drawn like any letter.
   fonts_[2] = std::make_unique<Font>();
   std::string err = error_;
-  if (ok_ && !load(*fonts_[2], kIconFont)) fonts_[2] = nullptr;
+  if (ok_ && !load(*fonts_[2], find_font("fontawesome-webfont.ttf", kIconFont))) fonts_[2] = nullptr;
   error_ = err;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render/DrawList.h"
+#include "render/Fonts.h"
 
 namespace tl {
 
@@ -55,7 +56,9 @@ class TextEngine {
   // Code points of the icon font's glyphs (a private-use block).
   static bool is_icon(uint32_t cp);
 
-  explicit TextEngine(const std::string& regular = kRegularFont, const std::string& bold = kBoldFont);
+  // The fonts installed with the program win over the system's (render/Fonts.h).
+  explicit TextEngine(const std::string& regular = find_font("DejaVuSans.ttf", kRegularFont),
+                      const std::string& bold = find_font("DejaVuSans-Bold.ttf", kBoldFont));
   ~TextEngine();
   TextEngine(const TextEngine&) = delete;
   TextEngine& operator=(const TextEngine&) = delete;
