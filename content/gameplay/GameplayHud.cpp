@@ -258,6 +258,7 @@ GameplayHud build_gameplay_hud(tl::Scene& s, GamePlay_GUI_Handler& g, LevelsHand
   map.add<HudMiniMap>();
   map.set_active(false);
   g.mini_map = &map;
+  ui.add<KillCamHud>();
 
   tl::Object& blood = panel(s, canvas, "BloodImage", {0.7f, 0, 0, 0.35f}, false);
   blood.get<tl::Image>()->sprite = "blood";
@@ -346,6 +347,41 @@ GameplayHud build_gameplay_hud(tl::Scene& s, GamePlay_GUI_Handler& g, LevelsHand
 }
 
 TL_DESCRIBE(ToggleLook) {}
+TL_DESCRIBE(KillCamHud) {}
+
+void KillCamHud::on_late_frame() {
+  tl::Object* sight = sight_.get();
+  if (!sight) {
+    sight = engine().find("FPSCamera");
+    if (sight) sight_ = sight->ref();
+  }
+  auto* cam = sight ? sight->get<tl::Camera>() : nullptr;
+  tl::Object* player = engine().find("Player");
+  // The player's own view is off only while a bullet is watched.
+  bool watching = cam && !cam->enabled() && player;
+  if (watching)
+    // The aim ray keeps naming what the sight points at; the watched shot needs none of it.
+    for (const char* n : {"DistanceText", "BodyDetectionText"})
+      if (tl::Object* o = object().find_child(n)) o->set_active(false);
+  if (watching == folded_) return;
+  folded_ = watching;
+  if (watching) {
+    hidden_.clear();
+    for (auto& ch : object().children()) {
+      const std::string& n = ch->name;
+      // The shot's lines stay; the rifle shows and hides its sights itself.
+      bool keep = n == "hitText" || n == "ScoreText" || n == "failedText" || n == "Timeup" || n == "ScopeOverlay" ||
+                  n == "CrossHair";
+      if (keep || !ch->active_self()) continue;
+      ch->set_active(false);
+      hidden_.push_back(ch->ref());
+    }
+    return;
+  }
+  for (auto& o : hidden_)
+    if (o) o->set_active(true);
+  hidden_.clear();
+}
 
 void ToggleLook::on_late_frame() {
   auto* t = get<tl::Toggle>();

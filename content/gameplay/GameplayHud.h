@@ -3,6 +3,7 @@
 // win, loss and loading panels, wired into the HUD controller, the level set-up and the
 // timer.
 #include <string>
+#include <vector>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
@@ -38,6 +39,19 @@ tl::Button& icon_button(tl::Scene& s, tl::Object& parent, const std::string& nam
                         const char* glyph, const std::string& caption, tl::Component& target, const std::string& op);
 // Turns an existing button into an icon button.
 void dress_icon(tl::Scene& s, tl::Object& button, const char* glyph, const std::string& caption);
+
+// While a bullet is watched the picture is the bullet's: the read-outs and controls of the
+// hunt fold away (they stay where they are, at no size) and only the shot's lines show.
+class KillCamHud : public tl::Behaviour {
+  TL_COMPONENT(KillCamHud, tl::Behaviour)
+ public:
+  void on_late_frame() override;
+
+ private:
+  tl::Ref<tl::Object> sight_;
+  std::vector<tl::Ref<tl::Object>> hidden_;  // what this folded, shown again afterwards
+  bool folded_ = false;
+};
 
 // Shows a toggle's state on its backing and its "Rim" child.
 class ToggleLook : public tl::Behaviour {

@@ -204,8 +204,10 @@ PlayerRig build_player_rig(Scene& s, const PlayerRigLinks& hud) {
   whoosh.set_enabled(false);
   rig.follow_camera = &fc;
 
+  // Behind the muzzle and a little to the side: riding there, the follow camera looks
+  // along the bullet's path and has the target ahead of the bullet in its picture.
   Object& end_point = s.create("FollowCamEnd", &sight_obj);
-  end_point.local_position = {0.3f, 0.05f, 1.4f};
+  end_point.local_position = {0.12f, 0.06f, -0.5f};
   Object& initial = s.create("FollowCamStart", &sight_obj);
   initial.local_rotation = Quat::euler(4, 18, 0);
   Object& glow_obj = s.create("MuzzleGlow", &sight_obj);

@@ -97,7 +97,9 @@ Object& bullet_template(Scene& s, int rifle, int variant) {
     Object& fin = s.create(i == 0 ? "FinA" : "FinB", &b);
     fin.local_position = {0, 0, -0.02f - 0.015f * static_cast<float>(i)};
     fin.local_rotation = Quat::euler(0, 0, 90.0f * static_cast<float>(i));
-    mesh_on(fin, fin_mesh());
+    // Only the bullets whose fins spin open and fold away show them; on the others they
+    // would sit in front of the camera riding behind the bullet for the whole flight.
+    if (variant <= 2) mesh_on(fin, fin_mesh());
     auto& spin = fin.add<Animator>();
     spin.set_controller(AnimatorResources::load(kBulletSpinController));
     spin.speed = 1 + 0.5f * static_cast<float>(i);
