@@ -17,6 +17,7 @@ constexpr float kSleepAngular = 0.3f;
 constexpr float kFriction = 0.6f;
 constexpr float kWakeMargin = 0.05f;
 constexpr size_t kWakeScanLimit = 48;
+constexpr int kSolverIterations = 6;
 constexpr float kRaySweepRadius = 0.05f;
 constexpr float kMinInertiaRadius = 0.05f;
 constexpr size_t kMaxHeightfieldSamples = size_t(1) << 26;
@@ -149,8 +150,11 @@ btCollisionAlgorithm* CollisionConfig::SmallConvexPairs::CreateCollisionAlgorith
     return c && c->thinnest < kSmallBody;
   };
   int perturbations = small(a) || small(b) ? 3 : 0;
+  // Only while the pair has no contact point yet: once it touches, the manifold gathers
+  // more points over the next steps, and perturbing every step of a resting shell case
+  // (which lies on two points) cost a tenth of a 200-body step.
   void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(btConvexConvexAlgorithm));
-  return new (mem) btConvexConvexAlgorithm(ci.m_manifold, ci, a, b, solver, perturbations, 3);
+  return new (mem) btConvexConvexAlgorithm(ci.m_manifold, ci, a, b, solver, perturbations, 1);
 }
 
 CollisionConfig::CollisionConfig() { small_pairs.solver = m_pdSolver; }
@@ -182,6 +186,9 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
 PhysicsWorld::Impl::Impl() {
   world = std::make_unique<SteppedWorld>(&dispatcher, &broadphase, &solver, &config);
   world->setGravity(btVector3(0, -9.81f, 0));
+  // Six solver passes instead of Bullet's ten: debris and ragdolls on the ground settle
+  // the same to the eye, for about a twentieth less of the step.
+  world->getSolverInfo().m_numIterations = kSolverIterations;
   // Static objects sleep; whatever moves them refreshes their bounds itself.
   world->setForceUpdateAllAabbs(false);
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&pair_filter);
