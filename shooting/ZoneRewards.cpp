@@ -39,6 +39,7 @@ void pay_zone_reward(tl::Engine& e, const ShotZone& zone) {
     e.store->atomically([&] {
       ps::add_coins(*e.store, zone.coins);
       e.store->set_int(std::string(ps::kLevelScore), zone.coins);
+      if (zone_reward_listener) zone_reward_listener(e, zone);
     });
   }
   if (GamePlay_GUI_Handler* hud = GamePlay_GUI_Handler::instance.get()) hud->hitText_Off();

@@ -28,6 +28,8 @@ const ShotZone* find_shot_zone(std::string_view tag);
 
 // Shows the zone's messages on the HUD, adds its coins and stores its level score.
 void pay_zone_reward(tl::Engine& e, const ShotZone& zone);
+// Told inside the payment's transaction, so what it stores commits with the coins.
+inline void (*zone_reward_listener)(tl::Engine& e, const ShotZone& zone) = nullptr;
 
 // Shows a shot message on the HUD's two lines (when the HUD exists).
 void show_shot_texts(std::string_view hit_message, std::string_view score_message);

@@ -24,6 +24,8 @@
 #include "platform/core/Audio.h"
 #include "platform/core/ContentRegistry.h"
 #include "services/PlayBGSound.h"
+#include "services/Game_Handler.h"
+#include "shooting/KillLedger.h"
 #include "shooting/ShotPath.h"
 #include "state/Global_Scripts.h"
 
@@ -121,6 +123,9 @@ void build_game_play(tl::Scene& s) {
   Timer& timer = s.create("Timer").add<Timer>();
   // Before any bullet, so its samples are taken ahead of the bullet's own sweep each step.
   s.create("ShotRecorder").add<ShotRecorder>();
+  KillLedger& ledger = s.create("KillLedger").add<KillLedger>();
+  ledger.rifle = Guns_Selection::checkGunIndex;
+  ledger.snow = Game_Handler::Snow;
 
   tl::Object& levels = s.create("LevelsHandler");
   LevelsHandler& lh = levels.add<LevelsHandler>();

@@ -526,7 +526,10 @@ void Store::delete_all() {
   if (txn_depth_ > 0) throw std::logic_error("Store::delete_all inside a transaction");
   mirror_.clear();
   pending_.clear();
-  if (db_ == nullptr) return;
+  if (db_ == nullptr) {
+    for (auto& t : tables_) t->clear(nullptr);
+    return;
+  }
   pending_clear_ = true;
   after_write(flush_pending(), std::nullopt, "the reset");
 }
@@ -539,9 +542,29 @@ void Store::note_transaction_write(std::string_view key) {
 
 void Store::begin_transaction() { ++txn_depth_; }
 
+bool Store::tables_pending() const {
+  for (const auto& t : tables_)
+    if (t->has_pending()) return true;
+  return false;
+}
+
+void Store::tables_committed() {
+  for (auto& t : tables_) t->committed();
+}
+
+void Store::table_changed() {
+  if (txn_depth_ > 0) return;
+  if (db_ == nullptr) {
+    tables_committed();
+    return;
+  }
+  after_write(flush_pending(), std::nullopt, "the log's rows");
+}
+
 void Store::end_transaction() {
   if (--txn_depth_ > 0) return;
-  if (db_ != nullptr && !txn_before_.empty()) {
+  if (db_ == nullptr) tables_committed();
+  if (db_ != nullptr && (!txn_before_.empty() || tables_pending())) {
     // Held values from earlier failures join this commit; flush_pending writes
     // everything in one BEGIN ... COMMIT.
     for (const auto& [key, before] : txn_before_) pending_.insert(key);
@@ -559,6 +582,7 @@ void Store::abandon_transaction() {
       mirror_.erase(key);
   }
   txn_before_.clear();
+  for (auto& t : tables_) t->abandoned();
 }
 
 std::vector<Store::Entry> Store::entries() const {
@@ -621,6 +645,10 @@ int Store::flush_pending() {
     sqlite3_reset(erase_all_);
   }
   for (auto it = pending_.begin(); is_ok(rc) && it != pending_.end(); ++it) rc = write_key(*it);
+  for (auto it = tables_.begin(); is_ok(rc) && it != tables_.end(); ++it) {
+    if (pending_clear_) rc = (*it)->clear(db_);
+    if (is_ok(rc) && (*it)->has_pending()) rc = (*it)->write_pending(db_);
+  }
   if (is_ok(rc)) rc = exec(db_, "COMMIT");
   if (!is_ok(rc)) {
     if (sqlite3_get_autocommit(db_) == 0) exec(db_, "ROLLBACK");
@@ -628,6 +656,7 @@ int Store::flush_pending() {
   }
   pending_.clear();
   pending_clear_ = false;
+  tables_committed();
   return SQLITE_OK;
 }
 

@@ -112,6 +112,37 @@ class Store {
   }
   bool in_transaction() const { return txn_depth_ > 0; }
 
+  // The game's own tables in the same file, beside the keys (the hunter's log). Their
+  // pending rows are written inside the commit of the running transaction, with its
+  // keys, so a killed process keeps both or neither; outside a transaction they commit
+  // on their own. A failed commit keeps them pending, to be retried like held keys;
+  // an abandoned transaction drops them; delete_all() clears the tables too.
+  class Table {
+   public:
+    virtual ~Table() = default;
+    // Creates the table if needed and reads what it holds; db is null in memory.
+    virtual void open(sqlite3* db) = 0;
+    virtual bool has_pending() const = 0;
+    // Writes the pending rows; an SQLite result code.
+    virtual int write_pending(sqlite3* db) = 0;
+    virtual int clear(sqlite3* db) = 0;
+    virtual void committed() = 0;
+    virtual void abandoned() = 0;
+  };
+  // The store's one table of type T, opened on first use.
+  template <class T>
+  T& table() {
+    for (auto& t : tables_)
+      if (auto* found = dynamic_cast<T*>(t.get())) return *found;
+    auto t = std::make_unique<T>();
+    T& ref = *t;
+    ref.open(db_);
+    tables_.push_back(std::move(t));
+    return ref;
+  }
+  // A table queued rows: they commit now, or with the running transaction.
+  void table_changed();
+
   // Every entry, sorted by key.
   std::vector<Entry> entries() const;
 
@@ -142,7 +173,7 @@ class Store {
   Store() = default;
 
   static std::unique_ptr<Store> attach(sqlite3* db, std::filesystem::path file, Map mirror, std::string* error);
-  bool has_pending() const { return pending_clear_ || !pending_.empty(); }
+  bool has_pending() const { return pending_clear_ || !pending_.empty() || tables_pending(); }
   // Writes the in-memory state of `key` (its value, or its absence) to the file.
   int persist(std::string_view key);
   int write_key(std::string_view key);
@@ -172,6 +203,9 @@ class Store {
   // The running transaction: its depth and, per key written, the value before it.
   int txn_depth_ = 0;
   std::map<std::string, std::optional<Value>, std::less<>> txn_before_;
+  std::vector<std::unique_ptr<Table>> tables_;
+  bool tables_pending() const;
+  void tables_committed();
 };
 
 }  // namespace tl
