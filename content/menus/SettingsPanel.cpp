@@ -12,7 +12,10 @@
 namespace menus_ui {
 
 TL_DESCRIBE(PlayerSettingsPanel) {
-  t.op("Open", &PlayerSettingsPanel::Open)
+  // Ahead of the scene's controllers, so the back key that closes this popup goes no further
+  // (the main menu would open its exit question on it).
+  t.order(-100)
+      .op("Open", &PlayerSettingsPanel::Open)
       .op("Close", &PlayerSettingsPanel::Close)
       .op("ShowPage", &PlayerSettingsPanel::ShowPage)
       .op("Step", &PlayerSettingsPanel::Step)

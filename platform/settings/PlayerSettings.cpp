@@ -347,6 +347,13 @@ std::vector<std::string> Settings::open(const std::filesystem::path& file,
   if (!load.message.empty()) lines.push_back(load.message);
   stored_ = load.settings;
   overrides_.clear();
+  // A player who looks for the file finds it, with every setting spelt out; after a broken
+  // file, with what could be read of it.
+  std::error_code ec;
+  if (!file.empty() && !std::filesystem::exists(file, ec)) {
+    std::string err;
+    if (!save_settings(file, stored_, &err)) lines.push_back(err);
+  }
   // The environment first, then the command line, so the command line wins.
   for (const std::string& key : PlayerSettings::setting_keys()) {
     std::string name = "TIMBERLINE_";

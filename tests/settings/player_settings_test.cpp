@@ -184,6 +184,24 @@ TEST_F(SettingsFileTest, PanelChangesAreWrittenAtOnceAndOverridesWinForOneRunOnl
   EXPECT_FLOAT_EQ(s.effective().master_volume, 0.5f);
 }
 
+TEST_F(SettingsFileTest, OpeningWritesTheFileWhenThereIsNoneOrItWasBroken) {
+  Settings& s = Settings::get();
+  EXPECT_TRUE(s.open(file, {}).empty());
+  ASSERT_TRUE(fs::exists(file)) << "the first start leaves a file to edit";
+  EXPECT_EQ(load_settings(file).settings, PlayerSettings{});
+
+  write("[sound]\neffects = 0.5\nmaster = 7\n");
+  auto lines = s.open(file, {});
+  ASSERT_EQ(lines.size(), 1u);
+  SettingsLoad again = load_settings(file);
+  EXPECT_EQ(again.message, "") << "the file on disk is whole again";
+  EXPECT_FLOAT_EQ(again.settings.effects_volume, 0.5f);
+  EXPECT_FLOAT_EQ(again.settings.master_volume, PlayerSettings{}.master_volume);
+  int broken = 0;
+  for (auto& f : files()) broken += f.string().find(".broken-") != std::string::npos;
+  EXPECT_EQ(broken, 1);
+}
+
 TEST_F(SettingsFileTest, AFailedWriteLeavesTheOldFileAndNoLeftovers) {
   PlayerSettings s;
   s.master_volume = 0.5f;
