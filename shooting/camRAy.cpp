@@ -55,7 +55,14 @@ void camRAy::on_frame() {
     if (zone) {
       show_text(BodyDetectiontext, true);
       if (BodyDetectiontext) BodyDetectiontext->text = std::string(zone->label);
-      if (last.tag == "Body") CurrentAnimal = last.root()->ref();
+      if (last.tag == "Body") {
+        // The animal the zone belongs to (its receiver says), else the top of its tree.
+        tl::Object* animal = last.root();
+        if (auto* r = last.get<tl::HitReceiver>(); r && r->RootObject) animal = r->RootObject.get();
+        // The outline goes with the crosshair: the animal it leaves is no longer lit.
+        if (CurrentAnimal.get() != animal) set_outline(false);
+        CurrentAnimal = animal->ref();
+      }
     }
   }
   if (hit_object.tag == "RandomAnimal") {

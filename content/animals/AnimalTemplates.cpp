@@ -126,6 +126,8 @@ AnimalBuild build_target_animal(tl::Scene& s, tl::Object* parent, AnimalKind kin
   add_idle(root, kind);
   add_thermal_look(root, out.bones);
   root.add<BloodTrail>();
+  // The aim ray lights it up while it is the animal in the crosshair.
+  root.add<tl::OutlineEffect>().set_enabled(false);
   auto& dm = root.add<DamageManager>();
   dm.Score = score;
   tl::Object& body = animal_ragdoll_template(s, kind);

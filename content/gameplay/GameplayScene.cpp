@@ -15,6 +15,7 @@
 #include "content/gameplay/GameplayTerrain.h"
 #include "content/gameplay/GameplayUi.h"
 #include "content/gameplay/LevelTable.h"
+#include "effects/UiHints.h"
 #include "content/gameplay/RangeCardUi.h"
 #include "content/gameplay/ShotCardUi.h"
 #include "hud/GamePlay_GUI_Handler.h"
@@ -141,6 +142,9 @@ void build_game_play(tl::Scene& s) {
   fill_level_tables(lh, gui);
   GameplayHud hud = build_gameplay_hud(s, gui, lh, timer);
   add_attacker_warning(s, gui, row);
+  if (hud.crosshair) add_crosshair_pulse(s, *hud.crosshair);
+  if (hud.thermal_button && hud.thermal_gauge && hud.thermal_gauge->object().parent())
+    add_thermal_hints(s, hud.thermal_button->object(), *hud.thermal_gauge->object().parent());
   add_spawn_points(s, lh, row);
 
   GameplayPlayer player = build_gameplay_player(s, hud, gui);
