@@ -41,7 +41,9 @@ const char* kLegNames[4][3] = {{"FrontLeg_L", "FrontShin_L", "FrontHoof_L"},
 
 float legs_total(const AnimalShape& a) { return a.hip_height + 0.15f * a.body_height; }
 float body_pitch(const AnimalShape& a) { return a.biped ? -12.0f : 0.0f; }
-float tail_droop(const AnimalShape& a) { return a.tail_length > a.body_length * 0.6f ? 5.0f : 35.0f; }
+// The tail bone points backwards; turning it by a negative pitch lowers its tip. Long
+// tails ride almost level, short ones hang.
+float tail_droop(const AnimalShape& a) { return a.tail_length > a.body_length * 0.6f ? -6.0f : -40.0f; }
 
 std::vector<AnimalBoneRest> make_skeleton(const AnimalShape& a) {
   float L = a.body_length, H = a.body_height, W = a.body_width;
@@ -171,7 +173,7 @@ class BodyPlan {
     }
     t.up = up;
     t.part = part;
-    t.sides = sides > 0 ? sides : sides_;
+    t.sides = sides > 0 ? std::min(sides, far_ ? sides_ : sides) : sides_;
     tubes_.push_back(std::move(t));
   }
 
@@ -252,10 +254,11 @@ void BodyPlan::neck_and_head() {
       Vec3 tip = root + dir * len;
       // Elephants' ears are flaps that lie back along the neck.
       if (a_.ears == AnimalEars::Round && len > hh * 0.8f) {
-        dir = (turn("Head") * Vec3{side * 0.5f, -0.15f, -0.85f}).normalized();
-        tip = root + dir * len * 0.8f;
-        tube({{"Head", root, len * 0.25f, thick}, {"Head", root + dir * len * 0.35f, len * 0.45f, thick},
-              {"Head", tip, len * 0.28f, thick}},
+        root = on("Head", {side * hh * 0.42f, hh * 0.1f, -hl * 0.05f});
+        dir = (turn("Head") * Vec3{side * 0.35f, -0.3f, -0.6f}).normalized();
+        tip = root + dir * len * 0.7f;
+        tube({{"Head", root, len * 0.3f, thick}, {"Head", root + dir * len * 0.35f, len * 0.55f, thick},
+              {"Head", tip, len * 0.3f, thick}},
              BodyPart::Ear, Vec3{side, 0, 0}, 6);
         continue;
       }
@@ -278,12 +281,16 @@ void BodyPlan::legs() {
     // The thigh grows out of the body: its top sits inside the torso.
     Vec3 top = at(up) + Vec3{0, H * 0.22f, front ? H * 0.04f : -H * 0.06f};
     Vec3 k = at(shin);
-    if (far_)
-      tube({{up, top, thigh, thigh}, {up, lerp(top, k, 0.45f), thigh * 0.8f, thigh * 0.85f}, {shin, k, knee * 1.05f, knee * 1.05f}},
-           BodyPart::Leg);
-    else
-      capsule(up, top, k, thigh, knee * 1.1f, thigh * 0.9f, BodyPart::Leg);
     Vec3 foot = at(hoof);
+    if (far_) {
+      // The distant leg is one slim tube, thigh to foot.
+      float fr = a_.feet == AnimalFeet::Pad ? cannon * 1.35f : cannon * 1.1f;
+      tube({{up, top, thigh, thigh}, {up, lerp(top, k, 0.5f), thigh * 0.8f, thigh * 0.85f}, {shin, k, knee, knee},
+            {shin, lerp(k, foot, 0.6f), cannon, cannon}, {hoof, Vec3{foot.x, 0.004f, foot.z + cannon * 0.3f}, fr, fr * 0.7f}},
+           BodyPart::Leg);
+      continue;
+    }
+    capsule(up, top, k, thigh, knee * 1.1f, thigh * 0.9f, BodyPart::Leg);
     float fr = cannon;
     Vec3 fwd{0, 0, 1};
     switch (a_.feet) {
@@ -365,10 +372,10 @@ void BodyPlan::antlers(float side) {
     Vec3 beam = w({side * reach * 0.3f, reach * 0.12f, 0});
     tube({{"Head", root, r * 1.2f, r * 1.2f}, {"Head", beam, r, r}}, BodyPart::Horn, {0, 1, 0}, 6);
     Vec3 palm0 = beam, palm1 = w({side * reach * 0.75f, reach * 0.38f, -reach * 0.05f}), palm2 = w({side * reach * 1.05f, reach * 0.55f, 0});
-    Vec3 up = hr * Vec3{-side * 0.45f, 1, 0.15f};
+    Vec3 up = hr * Vec3{-side * 0.8f, 0.6f, 0.1f};
     tube({{"Head", palm0, reach * 0.12f, r * 0.6f}, {"Head", palm1, reach * 0.34f, r * 0.55f}, {"Head", palm2, reach * 0.22f, r * 0.5f}},
          BodyPart::Horn, up, 8);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < (far_ ? 0 : 4); ++i) {
       float f = -0.3f + 0.2f * static_cast<float>(i);
       Vec3 base = w({side * reach * (0.85f + 0.05f * static_cast<float>(i)), reach * 0.5f, reach * f});
       tube({{"Head", base, r * 0.6f, r * 0.6f}, {"Head", base + hr * Vec3{side * reach * 0.08f, reach * 0.22f, reach * f * 0.3f}, r * 0.15f, r * 0.15f}},
@@ -386,6 +393,7 @@ void BodyPlan::antlers(float side) {
   tube({{"Head", brow, r * 0.7f, r * 0.7f}, {"Head", w({side * reach * 0.15f, reach * 0.25f, reach * 0.3f}), r * 0.2f, r * 0.2f}},
        BodyPart::Horn, {0, 1, 0}, 4);
   for (float t : {0.45f, 0.75f}) {
+    if (far_ && t > 0.5f) break;  // from afar the beam and one tine read as antlers
     Vec3 base = t < 0.6f ? lerp(p1, p2, (t - 0.3f) / 0.4f) : lerp(p2, p3, 0.2f);
     tube({{"Head", base, r * 0.6f, r * 0.6f}, {"Head", base + hr * Vec3{side * reach * 0.05f, reach * 0.3f, reach * 0.12f}, r * 0.15f, r * 0.15f}},
          BodyPart::Horn, {0, 1, 0}, 4);
@@ -586,7 +594,7 @@ std::shared_ptr<const tl::MeshData> build_animal_mesh(AnimalKind kind) {
   const AnimalShape& a = animal_shape(kind);
   const auto& bones = animal_skeleton(kind);
   auto near = grow(a, bones, kAnimalNearTriangles, 8);
-  auto far = grow(a, bones, kAnimalFarTriangles, 5);
+  auto far = grow(a, bones, kAnimalFarTriangles, 4);
   near->far_detail = far;
   near->far_from = kAnimalFarFrom;
   return near;
@@ -682,7 +690,7 @@ tl::AnimationClipPtr animal_idle_clip(AnimalKind kind) {
   clip->curves.push_back(rot_curve("Hips/Spine/Chest/Neck", {{0, neck_up}, {2, neck_up}, {3, neck_down}, {4.5f, neck_down}, {6, neck_up}}));
   Quat head_level = Quat::euler(a.neck_pitch * 0.8f - body_pitch, 0, 0);
   clip->curves.push_back(rot_curve("Hips/Spine/Chest/Neck/Head", {{0, head_level}, {3, head_level * Quat::euler(0, 15, 0)}, {6, head_level}}));
-  float droop = a.tail_length > a.body_length * 0.6f ? 5.0f : 35.0f;
+  float droop = tail_droop(a);
   clip->curves.push_back(rot_curve("Hips/Tail", {{0, Quat::euler(droop, -12, 0)}, {1.5f, Quat::euler(droop, 12, 0)}, {3, Quat::euler(droop, -12, 0)},
                                                  {4.5f, Quat::euler(droop, 12, 0)}, {6, Quat::euler(droop, -12, 0)}}));
   return cache[static_cast<int>(kind)] = clip;

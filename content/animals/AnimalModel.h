@@ -43,9 +43,9 @@ std::shared_ptr<const tl::MeshData> animal_mesh(AnimalKind kind);
 // The same, built afresh every call (what the first call costs).
 std::shared_ptr<const tl::MeshData> build_animal_mesh(AnimalKind kind);
 inline constexpr int kAnimalNearTriangles = 4000;
-inline constexpr int kAnimalFarTriangles = 900;
+inline constexpr int kAnimalFarTriangles = 640;
 // From this distance (through a 60 degree lens) the far detail is drawn.
-inline constexpr float kAnimalFarFrom = 30;
+inline constexpr float kAnimalFarFrom = 25;
 
 // A looping idle: the head dips to graze and the tail swings.
 tl::AnimationClipPtr animal_idle_clip(AnimalKind kind);

@@ -278,6 +278,7 @@ void mesh_tube(const Tube& t, const SurfaceColor& color, tl::MeshData& m) {
   if (n < 2) return;
   int sides = std::max(t.sides, 3);
   auto base = static_cast<uint32_t>(m.positions.size());
+  size_t first_index = m.indices.size();
   auto weights = [&](size_t i, std::array<uint8_t, 4>& bi, std::array<float, 4>& bw) {
     bi = {static_cast<uint8_t>(t.bones[i]), 0, 0, 0};
     bw = {1, 0, 0, 0};
@@ -308,23 +309,17 @@ void mesh_tube(const Tube& t, const SurfaceColor& color, tl::MeshData& m) {
     Vec3 up = tl::cross(tan, side);
     float w = std::max(t.width[i], 1e-4f), hgt = std::max(t.height[i], 1e-4f);
     float along = static_cast<float>(i) / static_cast<float>(n - 1);
-    // Where the tube narrows its surface faces forward as much as outward.
-    size_t i0 = i > 0 ? i - 1 : 0, i1 = std::min(i + 1, n - 1);
-    float run = (t.points[i1] - t.points[i0]).length();
-    float slope = run > 1e-6f ? (0.5f * (t.width[i1] + t.height[i1]) - 0.5f * (t.width[i0] + t.height[i0])) / run : 0.0f;
     for (int s = 0; s < sides; ++s) {
       float a = 2 * tl::kPi * static_cast<float>(s) / static_cast<float>(sides);
       float c = std::cos(a), sn = std::sin(a);
-      Vec3 radial = (side * (c / w) + up * (sn / hgt)).normalized();
-      push(t.points[i] + side * (c * w) + up * (sn * hgt), (radial - tan * slope).normalized(), i, along);
+      push(t.points[i] + side * (c * w) + up * (sn * hgt), (side * (c / w) + up * (sn / hgt)).normalized(), i, along);
     }
   }
   auto ring = [&](size_t i, int s) { return base + static_cast<uint32_t>(i * static_cast<size_t>(sides) + static_cast<size_t>((s + sides) % sides)); };
   for (size_t i = 0; i + 1 < n; ++i)
     for (int s = 0; s < sides; ++s)
       m.indices.insert(m.indices.end(), {ring(i, s), ring(i, s + 1), ring(i + 1, s + 1), ring(i, s), ring(i + 1, s + 1), ring(i + 1, s)});
-  // Rounded ends: a pole most of a radius beyond each end ring, so its normal and its
-  // triangles' agree.
+  // Rounded ends: a pole most of a radius beyond each end ring.
   auto pole = [&](size_t i, Vec3 dir) {
     float r = 0.4f * (t.width[i] + t.height[i]);
     push(t.points[i] + dir * r, dir, i, i == 0 ? 0.0f : 1.0f);
@@ -334,6 +329,16 @@ void mesh_tube(const Tube& t, const SurfaceColor& color, tl::MeshData& m) {
   for (int s = 0; s < sides; ++s) m.indices.insert(m.indices.end(), {ring(0, s), p0, ring(0, s + 1)});
   uint32_t p1 = pole(n - 1, tangent1);
   for (int s = 0; s < sides; ++s) m.indices.insert(m.indices.end(), {ring(n - 1, s), ring(n - 1, s + 1), p1});
+  // Normals from the tube's own faces, area-weighted: flat rings (ears, palms) and sharp
+  // tips shade as they are built, not as an ideal ellipse would.
+  std::vector<Vec3> sum(m.positions.size() - base);
+  for (size_t k = first_index; k + 2 < m.indices.size(); k += 3) {
+    uint32_t a = m.indices[k], b = m.indices[k + 1], c = m.indices[k + 2];
+    Vec3 f = tl::cross(m.positions[b] - m.positions[a], m.positions[c] - m.positions[a]);
+    for (uint32_t v : {a, b, c}) sum[v - base] = sum[v - base] + f;
+  }
+  for (size_t v = 0; v < sum.size(); ++v)
+    if (sum[v].sqr_length() > 1e-20f) m.normals[base + v] = sum[v].normalized();
 }
 
 }  // namespace

@@ -46,22 +46,36 @@ TEST(AnimalKinds, AnEntryAddedAtTheEndIsANewKind) {
   EXPECT_FLOAT_EQ(kinds.back().leg_taper, 0.5f) << "keys left out take their defaults";
 }
 
+// A new kind at the end of the shipped file with one line made bad, or the shipped file
+// with one line changed.
 struct BadEntry {
   const char* what;
-  const char* replace;
+  const char* replace;  // a line of the shipped file, or null: append a kind whose last line is `with`
   const char* with;
-  const char* reason;  // part of the message after "file:line: "
-  bool line_of_value;  // the message names the changed line (else line 1: the whole file)
+  const char* reason;   // part of the message after "file:line: "
+  bool line_of_value;   // the message names the changed line (else line 1: the whole file)
 };
+
+const char* kNewKind =
+    "\n[[animal]]\nid = \"Boar\"\nname = \"BOAR\"\nhip_height = 0.5\nbody_length = 1.2\nbody_height = 0.6\nbody_width = 0.45\n"
+    "leg_thickness = 0.09\nneck_length = 0.2\nneck_pitch = 5\nhead_length = 0.4\nhead_height = 0.3\ntail_length = 0.2\n"
+    "tail_thickness = 0.03\ncoat = \"#3a2e26\"\nunder = \"#4a3e34\"\naccent = \"#e8e0d0\"\n";
 
 class AnimalKindsBad : public ::testing::TestWithParam<BadEntry> {};
 
 TEST_P(AnimalKindsBad, NamesFileLineAndReason) {
   const BadEntry& c = GetParam();
   std::string text = shipped();
-  size_t at = text.find(c.replace);
-  ASSERT_NE(at, std::string::npos) << c.replace;
-  text.replace(at, std::string(c.replace).size(), c.with);
+  size_t at = 0;
+  if (c.replace) {
+    at = text.find(c.replace);
+    ASSERT_NE(at, std::string::npos) << c.replace;
+    text.replace(at, std::string(c.replace).size(), c.with);
+  } else {
+    text += kNewKind;
+    at = text.size();
+    text += std::string(c.with) + "\n";
+  }
   int line = c.line_of_value ? line_at(text, at) : 1;
   try {
     read_animal_kinds(text, "animals.toml");
@@ -75,14 +89,13 @@ TEST_P(AnimalKindsBad, NamesFileLineAndReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AnimalKindsBad,
-    ::testing::Values(BadEntry{"a colour that is not one", "coat = \"#4a3322\"", "coat = \"brown\"", "must be a colour", true},
-                      BadEntry{"a height below the ground", "hip_height = 1.15", "hip_height = -1", "outside", true},
-                      BadEntry{"a misspelt key", "leg_taper = 0.55\nneck_length = 0.4", "leg_tapr = 0.55\nneck_length = 0.4",
-                               "unknown key", true},
+    ::testing::Values(BadEntry{"a colour that is not one", nullptr, "back = \"brown\"", "must be a colour", true},
+                      BadEntry{"a height below the ground", nullptr, "belly = -1", "outside", true},
+                      BadEntry{"a misspelt key", nullptr, "leg_tapr = 0.5", "unknown key", true},
+                      BadEntry{"feet of no known kind", nullptr, "feet = \"fins\"", "feet", true},
+                      BadEntry{"horns with no reach", nullptr, "horn_length = 0\nhorns = \"short\"", "horn_length", true},
                       BadEntry{"two kinds with one id", "id = \"Bull\"", "id = \"Moose\"", "a second kind", true},
-                      BadEntry{"a kind the game names gone", "id = \"Rabbit\"", "id = \"Hare\"", "\"Rabbit\" is missing", false},
-                      BadEntry{"feet of no known kind", "feet = \"claw\"", "feet = \"fins\"", "feet", true},
-                      BadEntry{"horns with no reach", "horn_length = 0.45", "horn_length = 0", "horn_length", true}),
+                      BadEntry{"a kind the game names gone", "id = \"Rabbit\"", "id = \"Hare\"", "\"Rabbit\" is missing", false}),
     [](const auto& info) {
       std::string n = info.param.what;
       for (char& ch : n)
