@@ -5,10 +5,14 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DTL_WERROR=ON
 BENCH_BUILD ?= build-bench
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+SOAK_MINUTES ?= 3
+SOAK_SEED ?= 1
 
 PREFIX ?= /usr/local
 
-.PHONY: setup configure build test test-asan play demo bot bench install clean
+.PHONY: setup configure build test test-asan play demo bot bench install fuzz soak clean
 
 setup:
 	@./scripts/setup
@@ -45,5 +49,16 @@ bench: setup
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
+# Each fuzz target (scenario scripts, command line, settings file) for FUZZ_SECONDS.
+fuzz: setup
+	@./scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Random play for SOAK_MINUTES under the address and undefined-behaviour sanitizers.
+soak: setup
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja $(CMAKE_FLAGS) -DTL_SANITIZE=ON -DTL_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug > /dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target timberline
+	@SDL_AUDIODRIVER=dummy ./$(ASAN_BUILD)/timberline soak --minutes $(SOAK_MINUTES) --seed $(SOAK_SEED) \
+		--data-dir $(ASAN_BUILD)/soak-data --fresh
+
 clean:
-	@rm -rf $(BUILD) $(ASAN_BUILD)
+	@rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -33,6 +33,7 @@ struct Options {
   std::string record;              // play --record FILE
   int levels = 0;                  // bot: how many levels (0: all of them)
   int icon_size = 256;             // icon: pixels square
+  double minutes = 1;              // soak: how long to play
   std::vector<std::pair<std::string, std::string>> settings;  // --set key=value
 };
 

@@ -11,6 +11,7 @@
 #include "app/Play.h"
 #include "app/RangeCommand.h"
 #include "app/Scenario.h"
+#include "app/Soak.h"
 #include "platform/core/ContentRegistry.h"
 #include "platform/settings/PlayerSettings.h"
 #include "platform/store/PlayerState.h"
@@ -46,6 +47,12 @@ void icon_options(CLI::App& sub, Options& o) {
   sub.add_option("--size", o.icon_size, "pixels square (default 256)")->check(CLI::Range(16, 1024))->type_name("N");
 }
 
+void soak_options(CLI::App& sub, Options& o) {
+  sub.add_option("--minutes", o.minutes, "how long to play, 0.01 to 10000 (default 1)")
+      ->check(CLI::Range(0.01, 10000.0))
+      ->type_name("N");
+}
+
 void bot_options(CLI::App& sub, Options& o) {
   const int count = ContentRegistry::content_sizes().levels;
   sub.add_option("--levels", o.levels, "play levels 1 to N (default all " + std::to_string(count) + ")")
@@ -70,6 +77,8 @@ const std::vector<Command>& commands() {
        &optional_script_argument, &run_dump},
       {"reset", "delete the player's stored progress", nullptr, &run_reset},
       {"icon", "draw the game's icon to a PNG file (offscreen)", &icon_options, &run_icon},
+      {"soak", "play headless with random input for --minutes, checking the game's rules as it goes",
+       &soak_options, &run_soak},
       {"gallery", "draw every animal and rifle on one sheet, headless", &gallery_argument, &run_gallery},
       {"range", "print a rifle's range card, measured on a flat range", &range_argument, &run_range},
   };

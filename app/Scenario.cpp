@@ -97,8 +97,13 @@ ScenarioResult ScenarioRunner::run_file(const std::string& path) {
   return run_text(ss.str(), path);
 }
 
+namespace {
+struct FrameBudgetSpent {};
+}  // namespace
+
 void ScenarioRunner::advance_frames(int n) {
   for (int i = 0; i < n; ++i) {
+    if (frame_budget_ >= 0 && frames_ >= frame_budget_) throw FrameBudgetSpent{};
     app_.frame(app_.options().frame_time);
     ++frames_;
   }
@@ -138,7 +143,13 @@ ScenarioResult ScenarioRunner::run_text(const std::string& text, const std::stri
     auto words = split_words(line);
     if (app_.options().verbose) std::printf("%s:%d: %s\n", name.c_str(), num, line.c_str());
     Failure f{0, {}};
-    if (!step(words, line, f)) {
+    bool ok = false;
+    try {
+      ok = step(words, line, f);
+    } catch (const FrameBudgetSpent&) {
+      f = {2, "the run's budget of " + std::to_string(frame_budget_) + " frames is spent"};
+    }
+    if (!ok) {
       result.exit_code = f.code;
       result.message = name + ":" + std::to_string(num) + ": " + f.text;
       result.expectations = expectations_;

@@ -41,6 +41,8 @@ class ScenarioRunner {
   // The active scene as JSON: objects, components and their fields (the `dump` command).
   std::string dump_json();
   bool dumped() const { return dumped_; }
+  // Stops a run (exit 2) once it has advanced this many frames in all; -1 for no limit.
+  void set_frame_budget(int frames) { frame_budget_ = frames; }
 
  private:
   friend struct ScenarioCommands;
@@ -56,6 +58,7 @@ class ScenarioRunner {
 
   App& app_;
   int frames_ = 0;
+  int frame_budget_ = -1;
   int expectations_ = 0;
   size_t log_mark_ = 0;
   bool started_ = false;

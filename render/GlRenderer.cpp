@@ -172,6 +172,14 @@ struct GlRenderer::UiBatch {
   GLsizei count;
 };
 
+struct GlRenderer::DrawItem {
+  const MeshInstance* inst;
+  const GpuMesh* gpu;
+  float dist;
+};
+
+GlRenderer::GlRenderer() = default;
+
 namespace {
 
 GLuint make_texture(int w, int h, GLint internal, GLenum format, const void* pixels, bool repeat, bool mips) {
@@ -591,12 +599,6 @@ CameraFrame GlRenderer::begin_camera(const DrawList& list, const CameraView& cam
   int fog_mode = std::clamp(static_cast<int>(list.fog.mode), 0, 3);
   return CameraFrame{list, cam, vx, vy, vw, vh, post, view, proj, vp, Frustum::of(vp), zoom, fog_mode, to_light, &stats_};
 }
-
-struct GlRenderer::DrawItem {
-  const MeshInstance* inst;
-  const GpuMesh* gpu;
-  float dist;
-};
 
 // Visible instances with their level of detail: opaque front to back (cheaper for the depth
 // test), blended back to front.

@@ -56,7 +56,7 @@ class GlRenderer {
   int frame_height() const { return frame_h_; }
 
  private:
-  GlRenderer() = default;
+  GlRenderer();  // defined where DrawItem is complete
   struct GpuMesh;
   struct Target;
   struct Programs;
