@@ -187,14 +187,19 @@ bool Mixer::own_voice_pitch_known(const Owner& o) const {
   return false;
 }
 
-Mixer::VoiceId Mixer::play(const void* owner, ClipSamples clip, float volume, bool loop, float pitch) {
-  if (!dev_) return 0;
+template <class Pred>
+void Mixer::drop_if(Pred pred) {
+  if (!dev_) return;
   use();
   std::erase_if(voices_, [&](Voice& v) {
-    if (v.owner != owner || v.one_shot) return false;
+    if (!pred(v)) return false;
     drop(v);
     return true;
   });
+}
+
+Mixer::VoiceId Mixer::play(const void* owner, ClipSamples clip, float volume, bool loop, float pitch) {
+  drop_if([&](const Voice& v) { return v.owner == owner && !v.one_shot; });
   return start(owner, std::move(clip), volume, loop, pitch, false, std::nullopt, 0);
 }
 
@@ -208,30 +213,15 @@ Mixer::VoiceId Mixer::one_shot_at(const void* owner, ClipSamples clip, float vol
 }
 
 void Mixer::stop(const void* owner) {
-  if (!dev_) return;
-  use();
-  std::erase_if(voices_, [&](Voice& v) {
-    if (v.owner != owner) return false;
-    drop(v);
-    return true;
-  });
+  drop_if([&](const Voice& v) { return v.owner == owner; });
 }
 
 void Mixer::stop_voice(VoiceId id) {
-  if (!dev_) return;
-  use();
-  std::erase_if(voices_, [&](Voice& v) {
-    if (v.id != id) return false;
-    drop(v);
-    return true;
-  });
+  drop_if([&](const Voice& v) { return v.id == id; });
 }
 
 void Mixer::stop_all() {
-  if (!dev_) return;
-  use();
-  for (Voice& v : voices_) drop(v);
-  voices_.clear();
+  drop_if([](const Voice&) { return true; });
 }
 
 void Mixer::set_pitch(const void* owner, float pitch) {

@@ -101,6 +101,8 @@ class Mixer {
   bool own_voice_pitch_known(const Owner& o) const;
   void apply_gain(const Voice& v, const Owner& o) const;
   void drop(Voice& v) const;
+  template <class Pred>
+  void drop_if(Pred pred);
 
   std::unique_ptr<Device> dev_;
   std::string problem_;

@@ -1,4 +1,5 @@
-// A pad in a real hunt: the triggers fire (with a rumble) and work the scope.
+// The desktop's controls in a real hunt: the pad's triggers fire (with a rumble) and work the
+// scope; the window losing the focus pauses the hunt.
 #include <gtest/gtest.h>
 
 #include "../hud/gameplay_fixture.h"
@@ -48,6 +49,27 @@ TEST(GamepadInPlay, TriggersFireWithARumbleAndWorkTheScope) {
   pad.handle(h.engine, axis("lefttrigger", 1));
   for (int i = 0; i < 30; ++i) frame();
   EXPECT_TRUE(tl::DesktopControls::scoped(h.engine));
+}
+
+TEST(DesktopInPlay, LeavingTheWindowPausesTheHunt) {
+  Headless h;
+  h.open_level(0);
+  tl::UiInput ui;
+  tl::DesktopControls controls(ui);
+  tl::InputEvent lost;
+  lost.kind = tl::InputEventKind::FocusLost;
+  controls.handle(h.engine, lost);
+  h.frames(1);
+  EXPECT_FALSE(h.active("Canvas/PausedPanel")) << "the briefing is not the hunt: nothing to pause";
+
+  h.start_play();
+  h.play_seconds(1);
+  ASSERT_TRUE(Global_Scripts::GameStarted);
+  controls.handle(h.engine, lost);
+  h.frames(1);
+  EXPECT_TRUE(h.active("Canvas/PausedPanel"));
+  EXPECT_FALSE(Global_Scripts::GameStarted);
+  EXPECT_FLOAT_EQ(h.engine.time().time_scale, 0.001f);
 }
 
 }  // namespace
