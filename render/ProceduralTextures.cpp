@@ -80,7 +80,7 @@ bool make_procedural_texture(std::string_view name, Image8& out) {
     // The sight picture on its square: black beyond the ring, a dark rim with a soft inner
     // shadow and a faint blue cast toward the glass's edge, a crosshair with thicker outer
     // posts and mil dots.
-    const int n = 1024;
+    const int n = 512;
     fill(out, n, n, false, [n](float u, float v, float* c) {
       float x = (u - 0.5f) * 2, y = (v - 0.5f) * 2;
       float d = std::hypot(x, y);

@@ -58,18 +58,15 @@ void timer_text(tl::Scene& s, tl::Object& top, LevelsHandler& lh, Timer& timer) 
   timer.timerText->bold = true;
 }
 
-// The scope overlay fills the screen: the lens on the ring, black masks beyond it. It
-// reaches past the safe area to the screen's edges.
+// The scope overlay fills the screen: the lens on the ring, and beyond it the black where
+// the sight cameras, framed to the lens, draw nothing. It reaches past the safe area to
+// the screen's edges.
 tl::Image& scope_overlay(tl::Scene& s, tl::Object& ui) {
   tl::Object& o = s.create("ScopeOverlay", &ui);
   o.add<tl::RectTransform>().stretch();
   auto& root = o.add<tl::Image>();
   root.color = {0, 0, 0, 0};
   root.raycast_target = false;
-  for (const char* name : {"MaskLeft", "MaskRight", "MaskTop", "MaskBottom"}) {
-    tl::Image& m = image(s, o, name, kCenter, {}, {1, 1}, Color::black());
-    m.raycast_target = false;
-  }
   tl::Image& lens = image(s, o, "Lens", kCenter, {}, {712, 712}, Color::white(), "scope");
   lens.raycast_target = false;
   o.add<ui_layout::ScopeFrame>();

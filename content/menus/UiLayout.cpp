@@ -66,12 +66,41 @@ void ScopeFrame::apply() {
     rt->size_delta = size;
   };
   set("Lens", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {d, d});
+  const float unit = sz.y / kRefHeight;
+  const float vw = std::min(1.0f, d * unit / sz.x), vh = std::min(1.0f, d * unit / sz.y);
+  frame_cameras((1 - vw) / 2, (1 - vh) / 2, vw, vh);
   // Left and right bands run the full height; top and bottom close the gaps above and
   // below the lens. Each reaches a pixel into the lens's square, whose corners are black.
   set("MaskLeft", {0, 0}, {0.5f, 1}, {0, 0.5f}, {-half + 1, 0});
   set("MaskRight", {0.5f, 0}, {1, 1}, {1, 0.5f}, {-half + 1, 0});
   set("MaskTop", {0.5f, 0.5f}, {0.5f, 1}, {0.5f, 1}, {d, -half + 1});
   set("MaskBottom", {0.5f, 0}, {0.5f, 0.5f}, {0.5f, 0}, {d, -half + 1});
+}
+
+void ScopeFrame::frame_cameras(float x, float y, float w, float h) {
+  framed_.clear();
+  tl::Object* sight = engine().find("FPSCamera");
+  if (!sight) return;
+  auto frame = [&](tl::Camera* c) {
+    if (!c) return;
+    c->viewport_x = x;
+    c->viewport_y = y;
+    c->viewport_w = w;
+    c->viewport_h = h;
+    framed_.push_back(tl::Ref<tl::Camera>(c));
+  };
+  frame(sight->get<tl::Camera>());
+  for (auto& ch : sight->children()) frame(ch->get<tl::Camera>());
+}
+
+void ScopeFrame::on_disabled() {
+  std::vector<tl::Ref<tl::Camera>> cams = framed_;
+  for (auto& c : cams)
+    if (c) {
+      c->viewport_x = c->viewport_y = 0;
+      c->viewport_w = c->viewport_h = 1;
+    }
+  framed_.clear();
 }
 
 }  // namespace ui_layout

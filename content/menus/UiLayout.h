@@ -5,7 +5,10 @@
 // 4:3, 1680 at 21:9), so a unit is the same share of the screen's height everywhere and a
 // finger-sized control stays finger-sized. Widgets hang from the corners and edges of a
 // safe area that keeps them off rounded corners and camera notches.
+#include <vector>
+
 #include "platform/core/Engine.h"
+#include "platform/core/Render.h"
 #include "platform/core/Ui.h"
 
 // Icon glyphs of the icon font, drawn through the text path like any label.
@@ -65,15 +68,23 @@ float scope_lens_diameter(float ref_w, float ref_h = kRefHeight);
 // The lens in screen pixels for a screen of this size.
 tl::UiRect scope_lens_rect(float screen_w, float screen_h);
 
-// On the scope overlay (a full-screen object): keeps its "Lens" child on the lens circle and
-// its four "Mask" children covering the rest of the screen, so nothing of the world shows
-// beyond the ring whatever the screen's shape.
+// On the scope overlay (a full-screen object): keeps its "Lens" child on the lens circle (and
+// any "Mask" children covering the rest of the screen), so nothing of the world shows beyond
+// the ring whatever the screen's shape.
+//
+// While it shows, the player's sight cameras draw only the lens's square: the world beyond
+// the ring is never drawn at all, so the black there costs nothing.
 class ScopeFrame : public tl::Behaviour {
   TL_COMPONENT(ScopeFrame, tl::Behaviour)
  public:
   void on_enabled() override { apply(); }
   void on_late_frame() override { apply(); }
+  void on_disabled() override;
   void apply();
+
+ private:
+  void frame_cameras(float x, float y, float w, float h);
+  std::vector<tl::Ref<tl::Camera>> framed_;
 };
 
 }  // namespace ui_layout
