@@ -1,5 +1,7 @@
 #include "level/ChangeAi.h"
 
+#include "level/PlayerLookup.h"
+
 TL_DESCRIBE(ChangeAi) {
   t.field("navAgent", &ChangeAi::navAgent)
       .field("distance", &ChangeAi::distance)
@@ -11,13 +13,12 @@ TL_DESCRIBE(ChangeAi) {
 
 void ChangeAi::on_first_frame() {
   navAgent = get<tl::NavMeshAgent>();
-  Target = engine().find_with_tag("Player");
+  find_player(engine(), Target);
 }
 
 void ChangeAi::on_frame() {
-  tl::Object* player = engine().find_with_tag("Player");
+  tl::Object* player = find_player(engine(), Target);
   if (!player) return;
-  Target = player;
   distance = tl::distance(player->position(), object().position());
   if (distance < max_followdistance) {
     if (navAgent && !navAgent->enabled()) navAgent->set_enabled(true);

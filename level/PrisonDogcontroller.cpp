@@ -1,5 +1,7 @@
 #include "level/PrisonDogcontroller.h"
 
+#include "level/PlayerLookup.h"
+
 #include <cmath>
 
 namespace {
@@ -30,8 +32,7 @@ void PrisonDogcontroller::on_first_frame() {
 }
 
 void PrisonDogcontroller::on_frame() {
-  tl::Object* player = engine().find_with_tag("Player");
-  Target = player;
+  tl::Object* player = find_player(engine(), Target);
   if (!player) return;
   const tl::Vec3 me = object().position();
   const tl::Vec3 them = player->position();

@@ -1,7 +1,12 @@
-// One gameplay frame of the animals: 20 wandering animals (10 calm ones on the navmesh,
-// 10 runners on character controllers), 3 dogs chasing a moving player, the water tiles
-// and the environment dressing. Target: a median frame (logic, physics and agents) of
-// at most 1 ms. Prints the median, and its ratio to the target, as counters.
+// Frames of the animals, logic only (behaviours, physics, agents; nothing drawn):
+// - one gameplay frame: 20 wandering animals (10 calm ones on the navmesh, 10 runners on
+//   character controllers), 3 dogs chasing a moving player, the water tiles and the
+//   environment dressing; target a median of at most 1 ms;
+// - wandering frames of 23, 103 and 503 animals: the cost per animal stays within twice
+//   the 23-animal figure (the counter per_animal_vs_23);
+// - a hunt frame: 20 animals, 3 attackers, wounded animals bleeding, an impact burst and
+//   the focused animal's outline; target a median of at most 0.5 ms.
+// Each prints its median, and its ratio to its target, as counters.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "content/animals/AnimalTemplates.h"
 #include "content/animals/AttackerShapes.h"
 #include "content/animals/Attackers.h"
 #include "content/animals/SceneSettings.h"
@@ -20,6 +26,10 @@
 #include "platform/core/Engine.h"
 #include "platform/device/Device.h"
 #include "platform/store/Store.h"
+#include "effects/BloodTrail.h"
+#include "effects/ImpactEffects.h"
+#include "level/DamageForRandom.h"
+#include "level/Enemy.h"
 #include "services/VegetationLod.h"
 
 namespace {
@@ -109,6 +119,175 @@ void BM_AnimalsGameplayFrame(benchmark::State& state) {
   state.counters["dogs_chasing"] = chasing;
 }
 BENCHMARK(BM_AnimalsGameplayFrame)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+double median_of(std::vector<double>& ms) {
+  std::sort(ms.begin(), ms.end());
+  return ms.empty() ? 0 : ms[ms.size() / 2];
+}
+
+// A field of `wanderers` animals (half calm on the navmesh, half runners) and 3 dogs,
+// spread wider as they grow in number so the crowd's density stays alike; the player
+// stands far from the calm ones, so none turns.
+struct Herd {
+  tl::Engine e;
+  std::unique_ptr<tl::Store> store = tl::Store::in_memory();
+  tl::Device device;
+  tl::Object* player = nullptr;
+
+  explicit Herd(int wanderers) {
+    e.echo_log = false;
+    e.store = store.get();
+    device.set_memory_mb_override(3000);
+    e.device = &device;
+    e.register_scene("Herd", 0, [this, wanderers](tl::Scene& s) { build(s, wanderers); });
+    e.open_scene("Herd");
+    for (int i = 0; i < 60; ++i) e.frame(1.0f / 60);
+  }
+
+  void build(tl::Scene& s, int n) {
+    const float half = 60 + 8 * std::sqrt(static_cast<float>(n));
+    tl::Object& ground = s.create("Ground");
+    tl::add_box_collider(ground, {half * 2 + 20, 1, half * 2 + 20}, {0, -0.5f, 0});
+    tl::bake_navmesh(s);
+    player = &s.create("Player");
+    player->tag = "Player";
+    player->layer = 2;
+    player->add<tl::CharacterController>();
+    WandererLinks wl;
+    for (int i = 0; i < n; ++i) {
+      // A sunflower spiral keeps neighbours apart at any count, all beyond 30 m.
+      const float r = 30 + (half - 30) * std::sqrt((static_cast<float>(i) + 0.5f) / static_cast<float>(n));
+      const float a = static_cast<float>(i) * 2.39996f;
+      const tl::Vec3 at{std::cos(a) * r, 0.1f, std::sin(a) * r};
+      (i % 2 ? wl.runners : wl.calm).push_back(at);
+    }
+    wl.wander_radius = 8;
+    add_wanderers(s, wl);
+    AttackerLinks al;
+    al.dogs = {{half - 5, 0, 0}, {-half + 5, 0, 0}, {0, 0, half - 5}};
+    al.chase_radius = 5;  // they stay where they are: this frame is about wandering
+    add_attackers(s, al);
+  }
+};
+
+double g_per_animal_23 = 0;
+
+void BM_WanderingFrame(benchmark::State& state) {
+  const int wanderers = static_cast<int>(state.range(0)) - 3;
+  Herd h(wanderers);
+  std::vector<double> ms;
+  ms.reserve(2048);
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    h.e.frame(1.0f / 60);
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  const double median = median_of(ms);
+  const double per_animal_us = median * 1000 / static_cast<double>(state.range(0));
+  if (state.range(0) == 23) g_per_animal_23 = per_animal_us;
+  state.counters["median_ms"] = median;
+  state.counters["per_animal_us"] = per_animal_us;
+  if (g_per_animal_23 > 0) state.counters["per_animal_vs_23"] = per_animal_us / g_per_animal_23;
+}
+BENCHMARK(BM_WanderingFrame)->Arg(23)->Arg(103)->Arg(503)->Iterations(600)->Unit(benchmark::kMicrosecond);
+
+constexpr double kHuntTargetMs = 0.5;
+
+// The hunt as the player meets it: 20 animals of the hunt's own models (10 random animals
+// running on character controllers, 8 of them wounded and bleeding; 10 calm ones), 3
+// attackers chasing the player, a target animal lit by its outline, and a bullet's impact
+// burst thrown up every half second.
+struct Hunt {
+  tl::Engine e;
+  std::unique_ptr<tl::Store> store = tl::Store::in_memory();
+  tl::Device device;
+  tl::Object* player = nullptr;
+  tl::CharacterController* body = nullptr;
+  double t = 0;
+  int frames = 0;
+
+  Hunt() {
+    e.echo_log = false;
+    e.store = store.get();
+    device.set_memory_mb_override(3000);
+    e.device = &device;
+    e.register_scene("Hunt", 0, [this](tl::Scene& s) { build(s); });
+    e.open_scene("Hunt");
+    for (int i = 0; i < 120; ++i) frame();
+  }
+
+  void build(tl::Scene& s) {
+    tl::Object& ground = s.create("Ground");
+    tl::add_box_collider(ground, {300, 1, 300}, {0, -0.5f, 0});
+    ground.add<SurfaceImpact>().surface = Surface::Snow;
+    tl::bake_navmesh(s);
+    player = &s.create("Player");
+    player->tag = "Player";
+    player->layer = 2;
+    body = &player->add<tl::CharacterController>();
+
+    for (int i = 0; i < 10; ++i) {
+      const float a = static_cast<float>(i) * 0.628f;
+      AnimalBuild b = build_random_animal(s, nullptr, AnimalKind::Deer);
+      b.root->set_position({std::cos(a) * 60, 0.05f, std::sin(a) * 60});
+      auto& cc = b.root->add<tl::CharacterController>();
+      cc.radius = 0.3f;
+      cc.height = 1.2f;
+      cc.center = {0, 0.6f, 0};
+      b.root->add<Enemy>();
+      if (i < 8) b.root->get<DamageForRandom>()->ApplyDamage(30, {}, 60);  // wounded: it bleeds
+    }
+    WandererLinks wl;
+    for (int i = 0; i < 10; ++i) {
+      const float a = static_cast<float>(i) * 0.628f + 0.3f;
+      wl.calm.push_back({std::cos(a) * 90, 0, std::sin(a) * 90});
+    }
+    add_wanderers(s, wl);
+    AttackerLinks al;
+    al.dogs = {{15, 0, 0}};
+    al.wolves = {{-12, 0, 8}};
+    al.bears = {{0, 0, -18}};
+    add_attackers(s, al);
+    AnimalBuild target = build_target_animal(s, nullptr, AnimalKind::Moose);
+    target.root->set_position({0, 0, 40});
+    target.root->get<tl::OutlineEffect>()->set_enabled(true);
+  }
+
+  void frame() {
+    t += 1.0 / 60;
+    const tl::Vec3 want{static_cast<float>(std::cos(t * 0.4) * 10), 0, static_cast<float>(std::sin(t * 0.4) * 10)};
+    tl::Vec3 step = want - player->position();
+    step.y = -0.1f;
+    body->move(step);
+    if (++frames % 30 == 0) {
+      tl::Scene& s = *e.active_scene();
+      tl::Object& fx = s.instantiate(impact_template(s, frames % 60 ? Surface::Flesh : Surface::Snow), want, {});
+      s.destroy(fx, 2);
+    }
+    e.frame(1.0f / 60);
+  }
+};
+
+void BM_HuntFrameWithWounds(benchmark::State& state) {
+  Hunt h;
+  std::vector<double> ms;
+  ms.reserve(4096);
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    h.frame();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  const double median = median_of(ms);
+  int drops = 0;
+  for (auto* b : h.e.find_all<BloodTrail>()) drops += b->drops;
+  int chasing = 0;
+  for (auto* d : h.e.find_all<PrisonDogcontroller>()) chasing += d->distance < d->max_followdistance;
+  state.counters["median_ms"] = median;
+  state.counters["target_ratio"] = median / kHuntTargetMs;
+  state.counters["blood_drops"] = drops;
+  state.counters["attackers_chasing"] = chasing;
+}
+BENCHMARK(BM_HuntFrameWithWounds)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 // Thinning a merged forest of 1,000 trees for a lower quality level: a one-off cost when
 // the environment arrives or the quality changes.

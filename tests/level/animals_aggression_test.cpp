@@ -184,6 +184,30 @@ TEST(PrisonDog, ADeadDogStopsAndDisablesItsAgent) {
   EXPECT_FALSE(d.agent->enabled()) << "stays disabled";
 }
 
+// The player is looked up by its tag every frame; the one found is kept only while it is
+// still the tagged, active player. A player that changes shows at once.
+TEST(PrisonDog, FollowsWhicheverObjectIsThePlayerNow) {
+  Arena a;
+  Dog d = make_dog(a, {0, 0, 0}, 1, false);
+  a.player->set_position({0, 0, 10});
+  a.frames(1);
+  EXPECT_EQ(d.ctl->Target.get(), a.player);
+  EXPECT_NEAR(d.ctl->distance, 10, 0.05f);
+
+  tl::Object& other = a.scene().create("OtherRig");
+  other.set_position({0, 0, 4});
+  a.player->tag = "Untagged";
+  other.tag = "Player";
+  a.frames(1);
+  EXPECT_EQ(d.ctl->Target.get(), &other);
+  EXPECT_NEAR(d.ctl->distance, 4, 0.05f);
+
+  a.player->tag = "Player";  // two tagged: the old rig is back, the new one hidden
+  other.set_active(false);
+  a.frames(1);
+  EXPECT_EQ(d.ctl->Target.get(), a.player);
+}
+
 TEST(ChangeAiTest, ACalmAnimalTurnsIntoItsAggressiveModelOnceThePlayerIsNear) {
   Arena a;
   tl::Object& tpl = a.scene().create_template("Wolf");
