@@ -14,6 +14,7 @@
 #include "app/Soak.h"
 #include "platform/core/ContentRegistry.h"
 #include "platform/settings/PlayerSettings.h"
+#include "platform/store/HunterLog.h"
 #include "platform/store/PlayerState.h"
 #include "shooting/Bot.h"
 
@@ -118,6 +119,8 @@ int run_dump(const Options& o) {
 
 int run_reset(const Options& o) {
   App app(o);
+  // The hunter's log is progress too: open its table so the reset clears it.
+  app.store().table<HunterLog>();
   app.store().delete_all();
   std::printf("timberline: player data cleared\n");
   return 0;

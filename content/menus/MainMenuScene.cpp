@@ -3,6 +3,7 @@
 #include <array>
 
 #include "content/animals/SceneSettings.h"
+#include "content/menus/HuntersLogScreen.h"
 #include "content/menus/MenuAnimations.h"
 #include "content/menus/MenuParts.h"
 #include "content/menus/MenuWidgets.h"
@@ -218,6 +219,7 @@ void build_main_menu(tl::Scene& s) {
     mm.SideHovers.push_back(b.object().ref());
   }
 
+  build_hunters_log(s, ui, side_menu);
   build_settings(s, ui, mm);
 
   PopupRefs exit = build_yes_no(s, ui, "ExitPanel", "LEAVE THE HUNT?", mm, "OnClickYes", "OnClickNo");
