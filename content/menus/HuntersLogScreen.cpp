@@ -77,11 +77,11 @@ HuntersLogScreen& build_hunters_log(tl::Scene& s, tl::Object& canvas, tl::Object
   text(s, panel, "TrophiesCaption", "BEST TROPHY OF EACH KIND", anchor::top, {0, -130}, {900, 34}, 22, palette::snow);
   for (int i = 0; i < kTrophyRows; ++i)
     screen.Trophies.push_back(&text(s, panel, "Trophy" + std::to_string(i), "", anchor::top,
-                                    {0, -172.0f - 38.0f * static_cast<float>(i)}, {1000, 34}, 24, palette::snow));
+                                    {0, -172.0f - 38.0f * static_cast<float>(i)}, {900, 34}, 24, palette::snow));
   screen.Empty = &text(s, panel, "Empty", "NO KILLS YET: YOUR HUNTS WILL BE WRITTEN HERE", anchor::top, {0, -250},
-                       {1000, 40}, 26, palette::snow);
-  screen.Longest = &text(s, panel, "Longest", "", anchor::bottom, {0, 190}, {1000, 40}, 28, palette::amber);
-  screen.HeartShots = &text(s, panel, "HeartShots", "", anchor::bottom, {0, 145}, {1000, 40}, 28, palette::amber);
+                       {900, 40}, 26, palette::snow);
+  screen.Longest = &text(s, panel, "Longest", "", anchor::bottom, {0, 190}, {900, 40}, 28, palette::amber);
+  screen.HeartShots = &text(s, panel, "HeartShots", "", anchor::bottom, {0, 145}, {900, 40}, 28, palette::amber);
   button(s, panel, "Close", "CLOSE", anchor::bottom, {0, 66}, {240, 80}, palette::red, &screen, "CloseHuntersLog");
   return screen;
 }
