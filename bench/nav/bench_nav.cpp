@@ -2,7 +2,9 @@
 //   build-*/tl_bench_nav
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -94,15 +96,21 @@ void BM_LoadLevel(benchmark::State& state) {
 BENCHMARK(BM_LoadLevel)->Unit(benchmark::kMillisecond);
 
 struct CrowdRig {
-  NavCrowd crowd{level_mesh()};
+  static NavCrowdSettings settings_for(int agents) {
+    NavCrowdSettings s;
+    s.max_agents = std::max(s.max_agents, agents);
+    return s;
+  }
+  NavCrowd crowd;
   std::vector<NavAgentId> ids;
   std::mt19937 gen{1234};
   std::uniform_real_distribution<float> u{0.0f, 1.0f};
   std::function<float()> r01 = [this] { return u(gen); };
 
-  explicit CrowdRig(const NavAgentParams& params) {
-    for (int i = 0; ids.size() < kAgents && i < 10 * kAgents; ++i) {
-      const float x = -60 + 120 * u(gen), z = -60 + 120 * u(gen);
+  explicit CrowdRig(const NavAgentParams& params, int agents = kAgents, float side = 120)
+      : crowd(level_mesh(), settings_for(agents)) {
+    for (int i = 0; ids.size() < static_cast<size_t>(agents) && i < 10 * agents; ++i) {
+      const float x = side * (u(gen) - 0.5f), z = side * (u(gen) - 0.5f);
       const NavAgentId id = crowd.add_agent({x, navtest::rolling_terrain(x, z), z}, params);
       if (id.valid()) ids.push_back(id);
     }
@@ -165,6 +173,28 @@ void BM_Crowd50Chase(benchmark::State& state) {
 }
 BENCHMARK(BM_Crowd50Chase)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
+// The cost per agent as the crowd grows, at one density (an animal per 144 m2, as 1,000
+// on a 380 m square of the level): it should stay flat. Reports microseconds per agent.
+constexpr double kPerAgentGrowthTarget = 1.5;
+std::map<int, double>& per_agent_us() {
+  static std::map<int, double> m;
+  return m;
+}
+void BM_CrowdWanderScaling(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  CrowdRig rig({}, n, 380.0f * std::sqrt(static_cast<float>(n) / 1000.0f));
+  for (NavAgentId id : rig.ids) rig.wander(id);
+  for (int i = 0; i < 100; ++i) rig.crowd.update(kDt);
+  const double ms = time_updates(state, rig, [&] {
+    for (NavAgentId id : rig.ids)
+      if (rig.crowd.state(id) == NavAgentState::Arrived) rig.wander(id);
+  });
+  const double us = ms * 1000 / static_cast<double>(rig.ids.size());
+  state.counters["us_per_agent"] = us;
+  per_agent_us()[n] = us;
+}
+BENCHMARK(BM_CrowdWanderScaling)->Arg(50)->Arg(200)->Arg(1000)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace tl
 
@@ -177,5 +207,12 @@ int main(int argc, char** argv) {
   for (const auto& [name, f] : tl::figures())
     std::printf("  %-58s %8.3f %s  (target %.2f %s, ratio %.2f)\n", name.c_str(), f.value, f.unit, f.target, f.unit,
                 f.value / f.target);
+  const auto& per = tl::per_agent_us();
+  if (per.count(50) && per.count(1000)) {
+    const double growth = per.at(1000) / per.at(50);
+    std::printf("  %-58s %8.2f x  (%.2f us at 50, %.2f us at 1,000; target <= %.1f x) %s\n",
+                "crowd cost per agent, 1,000 against 50 agents", growth, per.at(50), per.at(1000),
+                tl::kPerAgentGrowthTarget, growth <= tl::kPerAgentGrowthTarget ? "MET" : "MISSED");
+  }
   return 0;
 }
