@@ -1,6 +1,7 @@
 // The "Environment" piece: terrain, trees, rocks and the lake, in snow or forest dress.
 // The heavy part (heights, meshes, scattering) is prepared off the main thread once per
 // dress and reused by every later load.
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -41,23 +42,65 @@ struct Prepared {
   bool snow = false;
 };
 
+float smooth(float e0, float e1, float x) {
+  float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+  return t * t * (3 - 2 * t);
+}
+
+// Each tree its own shade of green (some yellower, some bluer), lighter toward the tips.
+Color tree_tint(const Color& c, const terrain::Prop& t, float lighten) {
+  float h = art::hash01(static_cast<int>(t.position.x * 7), static_cast<int>(t.position.z * 7), 41);
+  float k = 0.85f + 0.3f * h;
+  Color warm{c.r * 1.15f, c.g * 1.02f, c.b * 0.8f, 1}, cool{c.r * 0.85f, c.g * 0.98f, c.b * 1.12f, 1};
+  Color base = art::mix(cool, warm, h);
+  return {std::min(base.r * k + lighten, 1.0f), std::min(base.g * k + lighten, 1.0f), std::min(base.b * k + lighten * 0.6f, 1.0f), 1};
+}
+
 void add_tree(art::MeshBuilder& b, const terrain::Prop& t, const Dress& d) {
   float s = t.scale;
   Quat yaw = Quat::euler(0, t.yaw, 0);
   auto at = [&](Vec3 local) { return t.position + yaw * (local * s); };
+  // A lean of a few degrees and tiers of their own width keep the forest from marching in step.
+  float lean = (art::hash01(static_cast<int>(t.position.z * 5), static_cast<int>(t.position.x * 5), 43) - 0.5f) * 6.0f;
+  Quat tilt = yaw * Quat::euler(lean, 0, lean * 0.5f);
   if (t.variant == 2 && !d.snow) {
     b.cylinder({at({0, 2, 0}), yaw, Vec3{0.5f, 4, 0.5f} * s}, d.bark, 5);
-    b.sphere({at({0, 5.2f, 0}), yaw, Vec3{4.2f, 3.6f, 4.2f} * s}, d.foliage, 3, 6);
-    b.sphere({at({0.8f, 6.3f, 0.4f}), yaw, Vec3{2.8f, 2.4f, 2.8f} * s}, art::mix(d.foliage, d.grass_dry, 0.3f), 3, 5);
+    b.sphere({at({0, 5.2f, 0}), tilt, Vec3{4.2f, 3.4f, 4.0f} * s}, tree_tint(d.foliage, t, 0.0f), 3, 6);
+    b.sphere({at({0.8f, 6.3f, 0.4f}), tilt, Vec3{2.8f, 2.3f, 2.6f} * s}, tree_tint(art::mix(d.foliage, d.grass_dry, 0.3f), t, 0.04f), 3, 5);
     return;
   }
   b.cylinder({at({0, 1.5f, 0}), yaw, Vec3{0.45f, 3, 0.45f} * s}, d.bark, 5);
   for (int i = 0; i < 3; ++i) {
     float y = 2.6f + static_cast<float>(i) * 1.9f, r = 3.6f - static_cast<float>(i) * 0.9f;
-    Color c = i % 2 ? d.foliage_dark : d.foliage;
-    b.cone({at({0, y + 1.2f, 0}), yaw, Vec3{r, 2.8f, r} * s}, c, 6);
-    if (d.snow) b.cone({at({0, y + 2.1f, 0}), yaw, Vec3{r * 0.45f, 1.0f, r * 0.45f} * s}, d.snow_cap, 6);
+    float jitter = 0.9f + 0.2f * art::hash01(static_cast<int>(t.position.x * 3) + i, static_cast<int>(t.position.z * 3), 47);
+    Color c = tree_tint(i % 2 ? d.foliage_dark : d.foliage, t, 0.025f * static_cast<float>(i));
+    b.cone({at({0, y + 1.2f, 0}), tilt, Vec3{r * jitter, 2.8f, r * jitter} * s}, c, 6);
+    if (d.snow) b.cone({at({0, y + 2.1f, 0}), tilt, Vec3{r * 0.45f * jitter, 1.0f, r * 0.45f * jitter} * s}, d.snow_cap, 6);
   }
+}
+
+// A boulder: a squashed ball pushed in and out by noise so no two are alike, lit from above
+// by its own colour (moss or snow on top, darker underneath).
+void add_rock(art::MeshBuilder& b, const terrain::Prop& r, const Dress& d) {
+  tl::MeshData m = tl::meshgen::sphere(0.5f, 5, 3, d.rock);  // as many faces as the plain ball had
+  float seed = r.position.x * 0.37f + r.position.z * 0.71f;
+  for (size_t i = 0; i < m.positions.size(); ++i) {
+    Vec3 p = m.positions[i];
+    float n = art::value_noise(p.x * 3.1f + seed, p.z * 3.1f + p.y * 2.3f, 53);
+    m.positions[i] = p * (1.0f + 0.22f * n);
+  }
+  Vec3 size = Vec3{1.6f, 1.0f, 1.3f} * r.scale;
+  Quat rot = Quat::euler(0, r.yaw, 0);
+  Vec3 at = r.position + Vec3{0, 0.3f * r.scale, 0};
+  float shade = 0.85f + 0.3f * art::hash01(static_cast<int>(r.position.x), static_cast<int>(r.position.z), 59);
+  Color top = d.snow ? d.snow_cap : art::mix(d.rock, d.grass, 0.45f);
+  for (size_t i = 0; i < m.positions.size(); ++i) {
+    float up = m.positions[i].y / 0.5f;
+    Color c = art::mix(Color{d.rock.r * 0.7f, d.rock.g * 0.7f, d.rock.b * 0.72f, 1}, d.rock, smooth(-0.8f, 0.2f, up));
+    c = {c.r * shade, c.g * shade, c.b * shade, 1};
+    m.colors[i] = art::mix(c, top, smooth(0.35f, 0.85f, up) * (d.snow ? 0.9f : 0.6f));
+  }
+  b.placed(std::move(m), {at, rot, size});
 }
 
 std::shared_ptr<const Prepared> prepare(bool snow) {
@@ -72,18 +115,29 @@ std::shared_ptr<const Prepared> prepare(bool snow) {
   Dress d = dress_for(snow);
   p->ground = terrain::make_ground();
   p->ground_mesh = art::terrain_mesh(p->ground, [&](Vec3 c, Vec3 n) {
+    // Meadow patches, bare dirt where it is steep, rock on the crags, snow on the peaks;
+    // every border wanders with the noise so no contour line shows.
     float slope = 1 - n.y;
     float wobble = art::value_noise(c.x / 9, c.z / 9, 3) * 0.5f + 0.5f;
-    if (c.y < terrain::kWaterLevel + 0.6f) return d.sand;
-    if (slope > 0.25f || c.y > 30) return art::mix(d.rock, d.snow_cap, c.y > 45 ? 0.8f : 0.0f);
-    return art::mix(d.grass, d.grass_dry, wobble * 0.6f);
+    float patch = art::fbm(c.x / 40, c.z / 40, 5, 3) * 0.5f + 0.5f;
+    float edge = art::value_noise(c.x / 6, c.z / 6, 7) * 0.08f;
+    Color dirt = art::mix(d.sand, d.rock, 0.55f);
+    Color g = art::mix(d.grass, d.grass_dry, wobble * 0.6f);
+    g = art::mix(g, Color{d.grass.r * 0.8f, d.grass.g * 0.88f, d.grass.b * 0.8f, 1}, smooth(0.55f, 0.8f, patch) * 0.7f);
+    g = art::mix(g, dirt, smooth(0.14f + edge, 0.26f + edge, slope) * (d.snow ? 0.4f : 0.85f));
+    g = art::mix(g, d.rock, smooth(0.3f + edge, 0.45f + edge, slope));
+    float alpine = smooth(24 + edge * 60, 34 + edge * 60, c.y);
+    g = art::mix(g, d.rock, alpine * 0.8f);
+    g = art::mix(g, d.snow_cap, smooth(40 + edge * 80, 48 + edge * 80, c.y) * (1 - smooth(0.5f, 0.8f, slope) * 0.6f));
+    if (d.snow) g = art::mix(g, d.snow_cap, (1 - smooth(0.3f, 0.55f, slope)) * 0.35f);
+    // The shore: sand just above the water, wet and dark right at it.
+    g = art::mix(g, d.sand, 1 - smooth(terrain::kWaterLevel + 0.3f, terrain::kWaterLevel + 1.0f + edge * 6, c.y));
+    return g;
   });
   p->scatter = terrain::make_scatter();
   art::MeshBuilder trees, rocks;
   for (auto& t : p->scatter.trees) add_tree(trees, t, d);
-  for (auto& r : p->scatter.rocks)
-    rocks.sphere({r.position + Vec3{0, 0.3f * r.scale, 0}, Quat::euler(0, r.yaw, 0), Vec3{1.6f, 1.0f, 1.3f} * r.scale},
-                 art::mix(d.rock, d.snow_cap, snow ? 0.25f : 0.0f), 3, 5);
+  for (auto& r : p->scatter.rocks) add_rock(rocks, r, d);
   p->trees_mesh = trees.build();
   p->rocks_mesh = rocks.build();
   std::lock_guard<std::mutex> lock(mu);
