@@ -31,7 +31,7 @@ void PauseOnBack::FocusLost() {
 }
 
 void add_pause_settings(tl::Scene& s, tl::Object& canvas, tl::Object& paused_panel) {
-  menus_ui::PlayerSettingsPanel& settings = menus_ui::build_player_settings_panel(s, canvas);
+  menus_ui::PlayerSettingsPanel& settings = menus_ui::build_player_settings_panel(s);
   gui::button(s, paused_panel, "SettingsBtn", gui::kCenter, {0, -275}, {300, 100}, "SETTINGS", settings, "Open");
   auto& pause = canvas.add<PauseOnBack>();
   pause.settings_panel = settings.object().ref();

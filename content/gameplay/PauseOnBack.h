@@ -16,5 +16,6 @@ class PauseOnBack : public tl::Behaviour {
   static bool playing();
 };
 
-// The pause panel's SETTINGS button and the popup it opens, on the HUD's canvas.
+// The pause panel's SETTINGS button and the popup it opens; the back key's watcher sits on
+// the HUD's `canvas`.
 void add_pause_settings(tl::Scene& s, tl::Object& canvas, tl::Object& paused_panel);

@@ -148,7 +148,7 @@ void build_settings(tl::Scene& s, tl::Object& ui, MM_Script& mm) {
   button(s, box, "Pause", "PAUSE ALL", anchor::top, {180, -420}, {160, 100}, palette::steel, &settings, "Soundfun");
   button(s, box, "Close", "X", anchor::top_right, {-56, -56}, {100, 100}, palette::red, &mm, "OffSetting");
   mm.SettingPannel = panel.ref();
-  PlayerSettingsPanel& player = build_player_settings_panel(s, ui);
+  PlayerSettingsPanel& player = build_player_settings_panel(s);
   button(s, box, "PlayerSettings", "SOUND, LOOK, KEYS, DISPLAY", anchor::bottom, {0, 44}, {460, 56}, palette::moss,
          &player, "Open");
 }

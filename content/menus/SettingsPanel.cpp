@@ -214,74 +214,82 @@ void PlayerSettingsPanel::on_late_frame() {
   if (message_text) message_text->text = message_;
 }
 
-PlayerSettingsPanel& build_player_settings_panel(tl::Scene& s, tl::Object& canvas) {
-  tl::Object& root = fill_image(s, canvas, "PlayerSettings", palette::dim).object();
+PlayerSettingsPanel& build_player_settings_panel(tl::Scene& s) {
+  // Its own canvas, over every other one of the scene: it opens over the popups that open it.
+  tl::Object& layer = canvas(s, "SettingsCanvas", 100);
+  tl::Object& root = fill_image(s, layer, "PlayerSettings", palette::dim).object();
   root.add<tl::AudioSource>().ignore_listener_pause = true;
   auto& panel = root.add<PlayerSettingsPanel>();
   panel.click = click_clip();
   tl::Color opaque = palette::panel;
   opaque.a = 1;  // the popup that opened it stays behind, unread
-  tl::Object& box = image(s, root, "Box", anchor::centre, {0, 0}, {920, 704}, opaque).object();
-  text(s, box, "Title", "SETTINGS", anchor::top, {0, -44}, {600, 56}, 40, palette::amber);
-  button(s, box, "Close", "X", anchor::top_right, {-56, -56}, {100, 100}, palette::red, &panel, "Close");
+  // Every control is a fingertip or more (96 units), as everywhere in the game.
+  const tl::Vec2 finger{96, 96};
+  tl::Object& box = image(s, root, "Box", anchor::centre, {0, 0}, {900, 700}, opaque).object();
+  text(s, box, "Title", "SETTINGS", anchor::centre, {0, 300}, {500, 56}, 40, palette::amber);
+  button(s, box, "Close", "X", anchor::centre, {395, 300}, finger, palette::red, &panel, "Close");
 
   const char* page_names[4] = {"sound", "look", "keys", "display"};
   for (int i = 0; i < 4; ++i) {
     std::string name = page_names[i];
-    tl::Button& tab = button(s, box, "Tab_" + name, upper(name), anchor::top, {-315.0f + 210.0f * i, -170}, {190, 100},
-                             palette::steel, &panel, "ShowPage", tl::Value(name));
+    tl::Button& tab = button(s, box, "Tab_" + name, upper(name), anchor::centre, {-322.5f + 215.0f * i, 196},
+                             {200, 96}, palette::steel, &panel, "ShowPage", tl::Value(name));
     panel.tabs.push_back({name, tl::Ref<tl::Image>(tab.object().get<tl::Image>())});
-    tl::Object& page = rect(s, box, "Page_" + name, anchor::centre, {0, -80}, {880, 440});
+    tl::Object& page = rect(s, box, "Page_" + name, anchor::centre, {0, 0}, {900, 700});
     page.set_active(i == 0);
     panel.pages.push_back({name, page.ref()});
   }
   auto page = [&](int i) -> tl::Object& { return *panel.pages[static_cast<size_t>(i)].second; };
+  auto row_y = [](int index) { return 90.0f - 104.0f * static_cast<float>(index); };
 
-  // A row: caption on the left, the value, and - / + (or one toggle) on the right.
+  // A row: caption on the left, the value, and - / + (or one switch) on the right.
   auto row = [&](tl::Object& parent, int index, const std::string& caption, const std::string& key, bool toggle) {
-    const float y = 160.0f - 108.0f * static_cast<float>(index);
+    const float y = row_y(index);
     std::string id = key;
     std::replace(id.begin(), id.end(), '.', '_');
-    text(s, parent, "Caption_" + id, caption, anchor::centre, {-230, y}, {380, 50}, 28, palette::snow,
+    text(s, parent, "Caption_" + id, caption, anchor::centre, {-235, y}, {390, 56}, 26, palette::snow,
          tl::TextAnchor::MiddleLeft);
-    tl::Text& value = text(s, parent, "Value_" + id, "", anchor::centre, {170, y}, {200, 50}, 30, palette::amber);
+    tl::Text& value = text(s, parent, "Value_" + id, "", anchor::centre, {175, y}, {190, 56}, 30, palette::amber);
     panel.rows.push_back({key, tl::Ref<tl::Text>(&value)});
     if (toggle) {
-      button(s, parent, "Toggle_" + id, "SWITCH", anchor::centre, {360, y}, {140, 100}, palette::wood, &panel, "Toggle",
+      button(s, parent, "Toggle_" + id, "SWITCH", anchor::centre, {350, y}, {150, 96}, palette::wood, &panel, "Toggle",
              tl::Value(key));
       return;
     }
-    button(s, parent, "Less_" + id, "-", anchor::centre, {20, y}, {100, 100}, palette::wood, &panel, "Step",
+    button(s, parent, "Less_" + id, "-", anchor::centre, {26, y}, finger, palette::wood, &panel, "Step",
            tl::Value(key + " -"));
-    button(s, parent, "More_" + id, "+", anchor::centre, {320, y}, {100, 100}, palette::wood, &panel, "Step",
+    button(s, parent, "More_" + id, "+", anchor::centre, {324, y}, finger, palette::wood, &panel, "Step",
            tl::Value(key + " +"));
   };
   row(page(0), 0, "MASTER VOLUME", "sound.master", false);
   row(page(0), 1, "EFFECTS", "sound.effects", false);
   row(page(0), 2, "AMBIENCE", "sound.ambience", false);
   row(page(1), 0, "LOOK SPEED", "look.hip_sensitivity", false);
-  row(page(1), 1, "LOOK SPEED IN THE SCOPE", "look.scope_sensitivity", false);
-  row(page(1), 2, "INVERT VERTICAL LOOK", "look.invert_vertical", true);
+  row(page(1), 1, "IN THE SCOPE", "look.scope_sensitivity", false);
+  row(page(1), 2, "INVERT VERTICAL", "look.invert_vertical", true);
   row(page(3), 0, "WINDOW SIZE", "display.size", false);
   row(page(3), 1, "FULL SCREEN", "display.full_screen", true);
   row(page(3), 2, "FRAME CAP", "display.frame_cap", false);
   row(page(3), 3, "VSYNC", "display.vsync", true);
 
-  // Keys: three columns of caption and key button; a press waits for the new key.
+  // Keys: one button per action in three columns, the action over its key; a press waits
+  // for the new key.
   const auto& actions = tl::PlayerSettings::actions();
   for (size_t i = 0; i < actions.size(); ++i) {
-    const float x = -300.0f + 300.0f * static_cast<float>(i % 3);
-    const float y = 160.0f - 108.0f * static_cast<float>(i / 3);
+    const float x = -290.0f + 290.0f * static_cast<float>(i % 3);
+    const float y = row_y(static_cast<int>(i / 3));
     const std::string& a = actions[i];
-    text(s, page(2), "Caption_keys_" + a, action_label(a), anchor::centre, {x - 75, y}, {150, 50}, 20, palette::snow,
-         tl::TextAnchor::MiddleLeft);
-    tl::Button& b = button(s, page(2), "Key_" + a, "-", anchor::centre, {x + 75, y}, {130, 100}, palette::wood, &panel,
+    tl::Button& b = button(s, page(2), "Key_" + a, "-", anchor::centre, {x, y}, {280, 96}, palette::wood, &panel,
                            "Rebind", tl::Value(a));
-    tl::Object* label = b.object().find_child("Text");
-    if (label) panel.rows.push_back({"keys." + a, tl::Ref<tl::Text>(label->get<tl::Text>())});
+    if (tl::Object* label = b.object().find_child("Text")) {
+      label->get<tl::RectTransform>()->stretch(0, 36, 0, 0);  // the lower part: the key
+      panel.rows.push_back({"keys." + a, tl::Ref<tl::Text>(label->get<tl::Text>())});
+    }
+    tl::Text& caption = text(s, b.object(), "Action", action_label(a), anchor::top, {0, -22}, {270, 36}, 20, palette::snow);
+    caption.raycast_target = false;
   }
   panel.message_text =
-      tl::Ref<tl::Text>(&text(s, box, "Message", "", anchor::bottom, {0, 30}, {860, 40}, 22, palette::amber));
+      tl::Ref<tl::Text>(&text(s, box, "Message", "", anchor::centre, {0, -315}, {860, 40}, 22, palette::amber));
   root.set_active(false);
   return panel;
 }

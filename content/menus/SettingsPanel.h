@@ -45,9 +45,9 @@ class PlayerSettingsPanel : public tl::Behaviour {
   std::string page_ = "sound";
 };
 
-// Builds the popup, hidden, as the last child of `canvas` (so it draws over the panel that
-// opens it); returns its controller.
-PlayerSettingsPanel& build_player_settings_panel(tl::Scene& s, tl::Object& canvas);
+// Builds the popup, hidden, on a canvas of its own over the scene's others; returns its
+// controller.
+PlayerSettingsPanel& build_player_settings_panel(tl::Scene& s);
 
 // What a setting reads as on the panel ("80%", "1.25", "ON", "1920 x 1080", "LEFT SHIFT").
 std::string settings_label(const std::string& key);
