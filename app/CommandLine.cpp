@@ -180,7 +180,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args, const
     if (c.add_options) c.add_options(*sub, o);
     subs.push_back({sub, &c});
   }
-  CLI::App* help = app.add_subcommand("help", "show this text");
+  CLI::App* help = app.add_subcommand("help", "show this text, or one command's (help COMMAND)");
+  std::string help_on;
+  help->add_option("COMMAND", help_on, "the command to explain")->type_name("");
 
   const std::string main_help = app.help();
   std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -201,6 +203,15 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args, const
   }
   if (*help) {
     r.out = main_help;
+    if (help_on.empty()) return r;
+    for (auto& [sub, c] : subs)
+      if (help_on == c->name) {
+        r.out = sub->help("timberline");
+        return r;
+      }
+    r.out.clear();
+    r.err = "timberline: no command \"" + help_on + "\"\nRun 'timberline --help' for the commands.\n";
+    r.exit_code = 2;
     return r;
   }
   o.command = "play";

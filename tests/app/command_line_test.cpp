@@ -99,6 +99,11 @@ TEST(CommandLine, VersionAndPerCommandHelpExitZero) {
   EXPECT_NE(h.out.find("--data-dir"), std::string::npos) << h.out;
   EXPECT_EQ(h.out.find("--levels"), std::string::npos) << "bot's own option listed under run";
 
+  ParsedCommandLine one = parse({"help", "bot"});
+  EXPECT_EQ(one.exit_code, 0);
+  EXPECT_NE(one.out.find("--levels"), std::string::npos) << one.out;
+  EXPECT_EQ(parse({"help", "nope"}).exit_code, 2);
+
   ParsedCommandLine all = parse({"help"});
   EXPECT_EQ(all.exit_code, 0);
   for (const Command& c : commands()) EXPECT_NE(all.out.find(c.name), std::string::npos) << c.name;
