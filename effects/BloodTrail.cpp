@@ -17,7 +17,7 @@ namespace {
 constexpr int kEffectsLayer = 29;  // rays and bullets pass through it
 
 std::shared_ptr<const tl::MeshData> drop_mesh() {
-  static const auto kMesh = std::make_shared<const tl::MeshData>(tl::meshgen::cylinder(0.07f, 0.01f, 7));
+  static const auto kMesh = std::make_shared<const tl::MeshData>(tl::meshgen::cylinder(0.1f, 0.01f, 7));
   return kMesh;
 }
 

@@ -20,12 +20,12 @@ struct Look {
 
 Look look_of(Surface s) {
   switch (s) {
-    case Surface::Ground: return {{0.45f, 0.36f, 0.24f, 1}, 24, 3.0f, 0.06f, 0.7f, 0.5f, {0, -4, 0}};
-    case Surface::Snow: return {{0.95f, 0.97f, 1.0f, 1}, 40, 2.2f, 0.09f, 1.2f, 0.7f, {0, -1.5f, 0}};
-    case Surface::Rock: return {{0.62f, 0.62f, 0.6f, 1}, 18, 5.0f, 0.04f, 0.45f, 0.4f, {0, -7, 0}};
-    case Surface::Wood: return {{0.7f, 0.52f, 0.3f, 1}, 14, 3.5f, 0.05f, 0.8f, 0.5f, {0, -8, 0}};
-    case Surface::Water: return {{0.75f, 0.88f, 1.0f, 0.9f}, 36, 4.5f, 0.07f, 0.9f, 0.25f, {0, -9.8f, 0}};
-    case Surface::Flesh: return {{0.6f, 0.02f, 0.03f, 1}, 30, 2.5f, 0.04f, 0.5f, 0.6f, {0, -6, 0}};
+    case Surface::Ground: return {{0.45f, 0.36f, 0.24f, 1}, 28, 3.0f, 0.18f, 0.8f, 0.5f, {0, -3, 0}};
+    case Surface::Snow: return {{0.95f, 0.97f, 1.0f, 1}, 40, 2.4f, 0.22f, 1.3f, 0.7f, {0, -1.5f, 0}};
+    case Surface::Rock: return {{0.62f, 0.62f, 0.6f, 1}, 20, 5.0f, 0.1f, 0.5f, 0.4f, {0, -7, 0}};
+    case Surface::Wood: return {{0.7f, 0.52f, 0.3f, 1}, 16, 3.5f, 0.1f, 0.8f, 0.5f, {0, -8, 0}};
+    case Surface::Water: return {{0.75f, 0.88f, 1.0f, 0.9f}, 36, 4.5f, 0.16f, 0.9f, 0.25f, {0, -9.8f, 0}};
+    case Surface::Flesh: return {{0.6f, 0.02f, 0.03f, 1}, 36, 2.5f, 0.13f, 0.6f, 0.6f, {0, -6, 0}};
   }
   return look_of(Surface::Ground);
 }
@@ -69,13 +69,13 @@ tl::Object& impact_template(tl::Scene& s, Surface surface) {
   if (surface == Surface::Flesh) {
     // Tufts of fur drift off slower and lighter than the blood.
     tl::Object& fur = s.create("Fur", &t);
-    burst(fur, {{0.5f, 0.4f, 0.3f, 1}, 10, 1.2f, 0.08f, 1.1f, 0.9f, {0, -1, 0}});
+    burst(fur, {{0.5f, 0.4f, 0.3f, 1}, 12, 1.2f, 0.16f, 1.2f, 0.9f, {0, -1, 0}});
   } else if (surface == Surface::Rock) {
     tl::Object& sparks = s.create("Sparks", &t);
-    burst(sparks, {{1, 0.85f, 0.45f, 1}, 8, 7.0f, 0.02f, 0.15f, 0.3f, {0, -3, 0}});
+    burst(sparks, {{1, 0.85f, 0.45f, 1}, 8, 7.0f, 0.05f, 0.2f, 0.3f, {0, -3, 0}});
   } else if (surface == Surface::Water) {
     tl::Object& spray = s.create("Spray", &t);
-    burst(spray, {{1, 1, 1, 0.8f}, 16, 1.5f, 0.12f, 0.6f, 1.0f, {0, -2, 0}});
+    burst(spray, {{1, 1, 1, 0.8f}, 16, 1.5f, 0.25f, 0.7f, 1.0f, {0, -2, 0}});
   }
   return t;
 }

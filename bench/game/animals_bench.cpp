@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,21 +37,29 @@ namespace {
 
 constexpr double kTargetMs = 1.0;
 
-struct World {
+// A headless engine with an in-memory store, opening one scene that `build` fills.
+struct BenchEngine {
   tl::Engine e;
   std::unique_ptr<tl::Store> store = tl::Store::in_memory();
   tl::Device device;
+
+  void open(const char* name, std::function<void(tl::Scene&)> build) {
+    e.echo_log = false;
+    e.store = store.get();
+    device.set_memory_mb_override(3000);
+    e.device = &device;
+    e.register_scene(name, 0, std::move(build));
+    e.open_scene(name);
+  }
+};
+
+struct World : BenchEngine {
   tl::Object* player = nullptr;
   tl::CharacterController* body = nullptr;
   double t = 0;
 
   World() {
-    e.echo_log = false;
-    e.store = store.get();
-    device.set_memory_mb_override(3000);
-    e.device = &device;
-    e.register_scene("Bench", 0, [this](tl::Scene& s) { build(s); });
-    e.open_scene("Bench");
+    open("Bench", [this](tl::Scene& s) { build(s); });
     for (int i = 0; i < 120; ++i) frame();  // agents placed and under way
   }
 
@@ -128,19 +137,11 @@ double median_of(std::vector<double>& ms) {
 // A field of `wanderers` animals (half calm on the navmesh, half runners) and 3 dogs,
 // spread wider as they grow in number so the crowd's density stays alike; the player
 // stands far from the calm ones, so none turns.
-struct Herd {
-  tl::Engine e;
-  std::unique_ptr<tl::Store> store = tl::Store::in_memory();
-  tl::Device device;
+struct Herd : BenchEngine {
   tl::Object* player = nullptr;
 
   explicit Herd(int wanderers) {
-    e.echo_log = false;
-    e.store = store.get();
-    device.set_memory_mb_override(3000);
-    e.device = &device;
-    e.register_scene("Herd", 0, [this, wanderers](tl::Scene& s) { build(s, wanderers); });
-    e.open_scene("Herd");
+    open("Herd", [this, wanderers](tl::Scene& s) { build(s, wanderers); });
     for (int i = 0; i < 60; ++i) e.frame(1.0f / 60);
   }
 
@@ -197,22 +198,14 @@ constexpr double kHuntTargetMs = 0.5;
 // running on character controllers, 8 of them wounded and bleeding; 10 calm ones), 3
 // attackers chasing the player, a target animal lit by its outline, and a bullet's impact
 // burst thrown up every half second.
-struct Hunt {
-  tl::Engine e;
-  std::unique_ptr<tl::Store> store = tl::Store::in_memory();
-  tl::Device device;
+struct Hunt : BenchEngine {
   tl::Object* player = nullptr;
   tl::CharacterController* body = nullptr;
   double t = 0;
   int frames = 0;
 
   Hunt() {
-    e.echo_log = false;
-    e.store = store.get();
-    device.set_memory_mb_override(3000);
-    e.device = &device;
-    e.register_scene("Hunt", 0, [this](tl::Scene& s) { build(s); });
-    e.open_scene("Hunt");
+    open("Hunt", [this](tl::Scene& s) { build(s); });
     for (int i = 0; i < 120; ++i) frame();
   }
 
