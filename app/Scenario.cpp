@@ -1,4 +1,5 @@
 #include "app/Scenario.h"
+#include "app/ShotCardCommand.h"
 
 #include <algorithm>
 #include <climits>
@@ -664,6 +665,13 @@ struct ScenarioCommands {
     return true;
   }
 
+  static bool shot_card(Line& l) {
+    const std::string err = shot_card_command(l.app(), std::vector<std::string>(l.w.begin() + 1, l.w.end()));
+    if (err.starts_with(ScenarioRunner::kUsagePrefix)) return l.error(err.substr(std::string_view(ScenarioRunner::kUsagePrefix).size()));
+    if (!err.empty()) return l.fail(err);
+    return true;
+  }
+
   static bool dump(Line& l) {
     std::puts(l.r.dump_json().c_str());
     return true;
@@ -692,6 +700,8 @@ const std::vector<ScenarioCommands::Entry>& ScenarioCommands::table() {
       {"ad", "close", "close the full-screen house ad", &ad},
       {"screenshot", "FILE", "write the current frame as a PNG (window or offscreen renderer)", &screenshot},
       {"dump", "", "print the scene tree with components and fields as JSON", &dump},
+      {"shot-card", kShotCardUsage, "open, close or replay the last shot's card; says: its sentence holds TEXT",
+       &shot_card},
   };
   return t;
 }

@@ -126,7 +126,13 @@ std::string hit_sentence(const Record& r, const Reading& out, const BoreFrame& f
   std::string zone = zone_word(s.tag);
   if (is_vital(s.tag)) {
     if (!r.drops || out.drop < 0.005f) return zone + " shot at " + at + ": this load flies flat there, a dead-on hold was right";
-    return zone + " shot at " + at + ": the bullet had dropped " + length_text(out.drop) + " there and your hold allowed for it";
+    // Did the crosshair sit above the zone by the drop, or did the zone catch it anyway?
+    float held = 0;
+    for (const ZoneBox& z : r.target.zones)
+      if (z.tag == s.tag) held = f.to_path(z.centre).drop;  // the aim line's height over the zone's middle
+    std::string dropped = zone + " shot at " + at + ": the bullet dropped " + length_text(out.drop) + " there";
+    if (held >= 0.5f * out.drop) return dropped + " and your hold over allowed for it";
+    return dropped + " and still landed in the " + zone + "; hold over by that at this range";
   }
   // Which vital zone it should have found: the brain for a head, the heart otherwise.
   const char* want = s.tag == "Head" ? "Brain" : "Heart";

@@ -151,7 +151,7 @@ TEST_F(ShotCard, HeartShotListsTheZonesCrossedAndSaysTheHoldWasRight) {
   EXPECT_EQ(card.zones.front(), "Heart");
   EXPECT_TRUE(card.hit);
   EXPECT_EQ(card.verdict.rfind("heart shot at ", 0), 0u) << card.verdict;
-  EXPECT_NE(card.verdict.find("your hold allowed for it"), std::string::npos) << card.verdict;
+  EXPECT_NE(card.verdict.find("your hold over allowed for it"), std::string::npos) << card.verdict;
 }
 
 TEST_F(ShotCard, ShotIntoCoverStopsTheCardAtTheCover) {
