@@ -56,6 +56,14 @@ std::vector<MeshRenderer*> renderers_under(Object& o) {
   return out;
 }
 
+// What the picture draws: the near meshes, or the far ones where there are.
+size_t triangles_under(Object& o, bool far) {
+  size_t n = 0;
+  for (MeshRenderer* r : renderers_under(o))
+    if (r->mesh) n += (far && r->mesh->far_detail ? r->mesh->far_detail : r->mesh)->triangle_count();
+  return n;
+}
+
 bool has_far_detail(Object& o) {
   for (MeshRenderer* r : renderers_under(o))
     if (r->mesh && r->mesh->far_detail) return true;
@@ -120,7 +128,8 @@ class Gallery {
         c.subject = b.root;
         c.front = v % 2 == 1;
         c.far = v >= 2;
-        c.label = name + " " + views[v][0] + " " + views[v][1] + (v >= 2 && !has_far_detail(*b.root) ? " (one detail)" : "");
+        c.label = name + " " + views[v][0] + " " + views[v][1] + (v >= 2 && !has_far_detail(*b.root) ? " (one detail)" : "") + ", " +
+                  std::to_string(triangles_under(*b.root, v >= 2)) + " tris";
         c.w = kAnimalCellW;
         c.h = kAnimalCellH;
         c.x = (col * 4 + v) * kAnimalCellW;
