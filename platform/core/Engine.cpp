@@ -26,11 +26,6 @@ Engine::~Engine() {
   if (g_current == this) g_current = nullptr;
 }
 
-void Engine::each_scene(void (Scene::*step)()) {
-  for (Scene* s : {active_.get(), persistent_.get()})
-    if (s) (s->*step)();
-}
-
 // One frame, in the order every behaviour relies on: first-frame steps of what was
 // created since, physics steps catching up with the scaled time, first-frame steps of
 // what those created, frame steps, sequences and delayed calls, pieces that arrived, late
@@ -39,7 +34,9 @@ void Engine::frame(float real_dt, const std::function<void()>& render) {
   Engine* prev = g_current;
   g_current = this;
   const float dt = time_.begin_frame(real_dt);
-  each_scene(&Scene::run_first_frame_steps);
+  Scene* scenes[2] = {active_.get(), persistent_.get()};
+  for (Scene* s : scenes)
+    if (s) s->run_first_frame_steps();
 
   fixed_accumulator_ += dt;
   int steps = 0;
@@ -47,7 +44,8 @@ void Engine::frame(float real_dt, const std::function<void()>& render) {
          steps < max_physics_steps_per_frame) {
     time_.in_physics_step = true;
     time_.delta_time = time_.fixed_delta_time;
-    each_scene(&Scene::run_physics_steps);
+    for (Scene* s : scenes)
+      if (s) s->run_physics_steps();
     time_.fixed_time += time_.fixed_delta_time;
     fixed_accumulator_ -= time_.fixed_delta_time;
     ++steps;
@@ -58,17 +56,21 @@ void Engine::frame(float real_dt, const std::function<void()>& render) {
   }
   if (steps >= max_physics_steps_per_frame) fixed_accumulator_ = 0;
 
-  each_scene(&Scene::run_first_frame_steps);
-  each_scene(&Scene::run_frame_steps);
+  for (Scene* s : scenes)
+    if (s) s->run_first_frame_steps();
+  for (Scene* s : scenes)
+    if (s) s->run_frame_steps();
   ++pass_;
   sequences_.resume(WaitKind::NextFrame);
   delayed_.run_due_invokes();
   delayed_.run_due_destroys();
   assets_.process(active_.get());
-  each_scene(&Scene::run_late_steps);
+  for (Scene* s : scenes)
+    if (s) s->run_late_steps();
   if (render) render();
   sequences_.resume(WaitKind::EndOfFrame);
-  each_scene(&Scene::flush_destroyed);
+  for (Scene* s : {active_.get(), persistent_.get()})
+    if (s) s->flush_destroyed();
   sequences_.cleanup();
   process_scene_loads();
   input_.end_frame();

@@ -142,7 +142,6 @@ class Engine {
   void process_scene_loads();
   std::unique_ptr<Scene> build_scene(const std::string& name);
   void switch_to(std::unique_ptr<Scene> next);
-  void each_scene(void (Scene::*step)());
 
   Time time_;
   Input input_;
