@@ -671,75 +671,67 @@ tl::AnimationCurve rot_curve(std::string path, std::vector<std::pair<float, Quat
   for (auto& [t, q] : keys) c.rotation.push_back({t, q});
   return c;
 }
+
+// Each clip is made once per kind and shared by every copy; builders may run on a loading
+// thread. `add_curves` fills in what moves from the kind's shape and the body's pitch
+// (bipeds lean forward).
+tl::AnimationClipPtr kind_clip(AnimalKind kind, const char* name, float length, tl::WrapMode wrap,
+                               void (*add_curves)(tl::AnimationClip& clip, const AnimalShape& a, float body_pitch)) {
+  static std::mutex mu;
+  static std::map<std::pair<int, std::string>, tl::AnimationClipPtr> cache;
+  std::lock_guard<std::mutex> lock(mu);
+  const auto key = std::make_pair(static_cast<int>(kind), std::string(name));
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  const AnimalShape& a = animal_shape(kind);
+  auto clip = std::make_shared<tl::AnimationClip>();
+  clip->name = name;
+  clip->length = length;
+  clip->wrap = wrap;
+  add_curves(*clip, a, a.biped ? -12.0f : 0.0f);
+  return cache[key] = clip;
+}
 }  // namespace
 
 tl::AnimationClipPtr animal_idle_clip(AnimalKind kind) {
-  static std::mutex mu;
-  static std::map<int, tl::AnimationClipPtr> cache;
-  std::lock_guard<std::mutex> lock(mu);
-  if (auto it = cache.find(static_cast<int>(kind)); it != cache.end()) return it->second;
-  const AnimalShape& a = animal_shape(kind);
-  float body_pitch = a.biped ? -12.0f : 0.0f;
-  auto clip = std::make_shared<tl::AnimationClip>();
-  clip->name = "Idle";
-  clip->length = 6;
-  clip->wrap = tl::WrapMode::Loop;
-  Quat neck_up = Quat::euler(-a.neck_pitch, 0, 0);
-  Quat neck_down = Quat::euler(-a.neck_pitch + (a.biped ? 15.0f : 45.0f), 0, 0);
-  // Neck path below the root: Hips/Spine/Chest/Neck.
-  clip->curves.push_back(rot_curve("Hips/Spine/Chest/Neck", {{0, neck_up}, {2, neck_up}, {3, neck_down}, {4.5f, neck_down}, {6, neck_up}}));
-  Quat head_level = Quat::euler(a.neck_pitch * 0.8f - body_pitch, 0, 0);
-  clip->curves.push_back(rot_curve("Hips/Spine/Chest/Neck/Head", {{0, head_level}, {3, head_level * Quat::euler(0, 15, 0)}, {6, head_level}}));
-  float droop = tail_droop(a);
-  clip->curves.push_back(rot_curve("Hips/Tail", {{0, Quat::euler(droop, -12, 0)}, {1.5f, Quat::euler(droop, 12, 0)}, {3, Quat::euler(droop, -12, 0)},
-                                                 {4.5f, Quat::euler(droop, 12, 0)}, {6, Quat::euler(droop, -12, 0)}}));
-  return cache[static_cast<int>(kind)] = clip;
+  return kind_clip(kind, "Idle", 6, tl::WrapMode::Loop, [](tl::AnimationClip& clip, const AnimalShape& a, float body_pitch) {
+    Quat neck_up = Quat::euler(-a.neck_pitch, 0, 0);
+    Quat neck_down = Quat::euler(-a.neck_pitch + (a.biped ? 15.0f : 45.0f), 0, 0);
+    // Neck path below the root: Hips/Spine/Chest/Neck.
+    clip.curves.push_back(rot_curve("Hips/Spine/Chest/Neck", {{0, neck_up}, {2, neck_up}, {3, neck_down}, {4.5f, neck_down}, {6, neck_up}}));
+    Quat head_level = Quat::euler(a.neck_pitch * 0.8f - body_pitch, 0, 0);
+    clip.curves.push_back(rot_curve("Hips/Spine/Chest/Neck/Head", {{0, head_level}, {3, head_level * Quat::euler(0, 15, 0)}, {6, head_level}}));
+    float droop = tail_droop(a);
+    clip.curves.push_back(rot_curve("Hips/Tail", {{0, Quat::euler(droop, -12, 0)}, {1.5f, Quat::euler(droop, 12, 0)}, {3, Quat::euler(droop, -12, 0)},
+                                                   {4.5f, Quat::euler(droop, 12, 0)}, {6, Quat::euler(droop, -12, 0)}}));
+  });
 }
 
 tl::AnimationClipPtr animal_death_clip(AnimalKind kind) {
-  static std::mutex mu;
-  static std::map<int, tl::AnimationClipPtr> cache;
-  std::lock_guard<std::mutex> lock(mu);
-  if (auto it = cache.find(static_cast<int>(kind)); it != cache.end()) return it->second;
-  const AnimalShape& a = animal_shape(kind);
-  float body_pitch = a.biped ? -12.0f : 0.0f;
-  auto clip = std::make_shared<tl::AnimationClip>();
-  clip->name = "deer_died";
-  clip->length = 1.2f;
-  clip->wrap = tl::WrapMode::ClampForever;
-  Quat straight = Quat::euler(-body_pitch, 0, 0);
-  const char* legs[4][2] = {{"Hips/Spine/Chest/FrontLeg_L", "Hips/Spine/Chest/FrontLeg_L/FrontShin_L"},
-                            {"Hips/Spine/Chest/FrontLeg_R", "Hips/Spine/Chest/FrontLeg_R/FrontShin_R"},
-                            {"Hips/BackLeg_L", "Hips/BackLeg_L/BackShin_L"},
-                            {"Hips/BackLeg_R", "Hips/BackLeg_R/BackShin_R"}};
-  for (int i = a.biped ? 2 : 0; i < 4; ++i) {
-    float fold = i < 2 ? -70.0f : 60.0f;
-    clip->curves.push_back(rot_curve(legs[i][0], {{0, straight}, {1.0f, straight * Quat::euler(fold, 0, 0)}}));
-    clip->curves.push_back(rot_curve(legs[i][1], {{0, {}}, {1.0f, Quat::euler(-fold * 1.2f, 0, 0)}}));
-  }
-  Quat neck_up = Quat::euler(-a.neck_pitch, 0, 0);
-  clip->curves.push_back(rot_curve("Hips/Spine/Chest/Neck", {{0, neck_up}, {1.2f, Quat::euler(a.biped ? 20.0f : 30.0f, 0, 0)}}));
-  return cache[static_cast<int>(kind)] = clip;
+  return kind_clip(kind, "deer_died", 1.2f, tl::WrapMode::ClampForever, [](tl::AnimationClip& clip, const AnimalShape& a, float body_pitch) {
+    Quat straight = Quat::euler(-body_pitch, 0, 0);
+    const char* legs[4][2] = {{"Hips/Spine/Chest/FrontLeg_L", "Hips/Spine/Chest/FrontLeg_L/FrontShin_L"},
+                              {"Hips/Spine/Chest/FrontLeg_R", "Hips/Spine/Chest/FrontLeg_R/FrontShin_R"},
+                              {"Hips/BackLeg_L", "Hips/BackLeg_L/BackShin_L"},
+                              {"Hips/BackLeg_R", "Hips/BackLeg_R/BackShin_R"}};
+    for (int i = a.biped ? 2 : 0; i < 4; ++i) {
+      float fold = i < 2 ? -70.0f : 60.0f;
+      clip.curves.push_back(rot_curve(legs[i][0], {{0, straight}, {1.0f, straight * Quat::euler(fold, 0, 0)}}));
+      clip.curves.push_back(rot_curve(legs[i][1], {{0, {}}, {1.0f, Quat::euler(-fold * 1.2f, 0, 0)}}));
+    }
+    Quat neck_up = Quat::euler(-a.neck_pitch, 0, 0);
+    clip.curves.push_back(rot_curve("Hips/Spine/Chest/Neck", {{0, neck_up}, {1.2f, Quat::euler(a.biped ? 20.0f : 30.0f, 0, 0)}}));
+  });
 }
 
 tl::AnimationClipPtr animal_run_clip(AnimalKind kind) {
-  static std::mutex mu;
-  static std::map<int, tl::AnimationClipPtr> cache;
-  std::lock_guard<std::mutex> lock(mu);
-  if (auto it = cache.find(static_cast<int>(kind)); it != cache.end()) return it->second;
-  const AnimalShape& a = animal_shape(kind);
-  float body_pitch = a.biped ? -12.0f : 0.0f;
-  auto clip = std::make_shared<tl::AnimationClip>();
-  clip->name = "Run";
-  clip->length = 0.6f;
-  clip->wrap = tl::WrapMode::Loop;
-  Quat straight = Quat::euler(-body_pitch, 0, 0);
-  const char* legs[4] = {"Hips/Spine/Chest/FrontLeg_L", "Hips/Spine/Chest/FrontLeg_R", "Hips/BackLeg_L", "Hips/BackLeg_R"};
-  for (int i = a.biped ? 2 : 0; i < 4; ++i) {
-    float swing = (i == 0 || i == 3) ? 30.0f : -30.0f;
-    clip->curves.push_back(rot_curve(legs[i], {{0, straight * Quat::euler(swing, 0, 0)},
-                                               {0.3f, straight * Quat::euler(-swing, 0, 0)},
-                                               {0.6f, straight * Quat::euler(swing, 0, 0)}}));
-  }
-  return cache[static_cast<int>(kind)] = clip;
+  return kind_clip(kind, "Run", 0.6f, tl::WrapMode::Loop, [](tl::AnimationClip& clip, const AnimalShape& a, float body_pitch) {
+    Quat straight = Quat::euler(-body_pitch, 0, 0);
+    const char* legs[4] = {"Hips/Spine/Chest/FrontLeg_L", "Hips/Spine/Chest/FrontLeg_R", "Hips/BackLeg_L", "Hips/BackLeg_R"};
+    for (int i = a.biped ? 2 : 0; i < 4; ++i) {
+      float swing = (i == 0 || i == 3) ? 30.0f : -30.0f;
+      clip.curves.push_back(rot_curve(legs[i], {{0, straight * Quat::euler(swing, 0, 0)},
+                                                 {0.3f, straight * Quat::euler(-swing, 0, 0)},
+                                                 {0.6f, straight * Quat::euler(swing, 0, 0)}}));
+    }
+  });
 }
