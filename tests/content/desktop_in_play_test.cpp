@@ -4,6 +4,8 @@
 
 #include "../hud/gameplay_fixture.h"
 #include "render/DesktopControls.h"
+#include "shooting/FPSController.h"
+#include "shooting/Gun.h"
 
 namespace {
 
@@ -49,6 +51,59 @@ TEST(GamepadInPlay, TriggersFireWithARumbleAndWorkTheScope) {
   pad.handle(h.engine, axis("lefttrigger", 1));
   for (int i = 0; i < 30; ++i) frame();
   EXPECT_TRUE(tl::DesktopControls::scoped(h.engine));
+}
+
+tl::InputEvent button(const std::string& name, bool down) {
+  tl::InputEvent e;
+  e.kind = down ? tl::InputEventKind::PadButtonDown : tl::InputEventKind::PadButtonUp;
+  e.key = name;
+  return e;
+}
+
+TEST(GamepadInPlay, ButtonsStepTheZoomHoldTheBreathAndSwitchTheThermalSight) {
+  Headless h;
+  h.open_level(0);
+  h.start_play();
+  h.play_seconds(1);
+  tl::UiInput ui;
+  tl::DesktopControls pad(ui);
+  pad.set_mapping(1280, 720, 1280, 720);
+  auto press = [&](const std::string& b) {
+    pad.handle(h.engine, button(b, true));
+    pad.before_frame(h.engine);
+    h.engine.frame(1.0f / 60);
+    pad.handle(h.engine, button(b, false));
+    pad.before_frame(h.engine);
+    h.engine.frame(1.0f / 60);
+  };
+  Gun* gun = h.engine.find_first<Gun>();
+  FPSController* look = h.engine.find_first<FPSController>();
+  ASSERT_TRUE(gun && look);
+
+  pad.handle(h.engine, axis("lefttrigger", 1));
+  for (int i = 0; i < 30; ++i) {
+    pad.before_frame(h.engine);
+    h.engine.frame(1.0f / 60);
+  }
+  ASSERT_TRUE(gun->Zooming);
+  int step = gun->IndexZoom;
+  press("rightshoulder");
+  EXPECT_EQ(gun->IndexZoom, step + 1);
+  press("leftshoulder");
+  EXPECT_EQ(gun->IndexZoom, step);
+
+  pad.handle(h.engine, button("leftstick", true));
+  pad.before_frame(h.engine);
+  h.engine.frame(1.0f / 60);
+  EXPECT_LT(look->breathHolderValtarget, 1.0f) << "held breath steadies the sway";
+  pad.handle(h.engine, button("leftstick", false));
+  pad.before_frame(h.engine);
+  h.engine.frame(1.0f / 60);
+  EXPECT_FLOAT_EQ(look->breathHolderValtarget, 1.0f);
+
+  bool before = LevelsHandler::isInfrared;
+  press("y");
+  EXPECT_NE(LevelsHandler::isInfrared, before);
 }
 
 TEST(DesktopInPlay, LeavingTheWindowPausesTheHunt) {
