@@ -3,6 +3,8 @@
 #include "content/gameplay/GameplayHooks.h"
 #include "content/gameplay/GameplayUi.h"
 #include "content/gameplay/HudMiniMap.h"
+#include "content/gameplay/HudTrophy.h"
+#include "content/gameplay/LevelTable.h"
 #include "content/menus/MenuWidgets.h"
 #include "content/menus/UiLayout.h"
 #include "content/gameplay/LevelTable.h"
@@ -263,14 +265,18 @@ GameplayHud build_gameplay_hud(tl::Scene& s, GamePlay_GUI_Handler& g, LevelsHand
   g.BloodImage = &blood;
 
   // ---- briefing
+  // The level's animal stands in a frame on the briefing and on the win panel.
+  int level = Global_Scripts::CurrLevelIndex;
+  TrophyView& trophy = build_trophy_stage(s, level_row(level).target);
   tl::Object& obj = panel(s, canvas, "ObjectivePanel", kPanel, false);
   g.ObjectivePanel = &obj;
-  title(s, obj, "MISSION");
-  g.AnimalNameText = &text(s, obj, "AnimalNameText", kCenter, {-260, 150}, {420, 50}, "", 36, kGold);
-  g.AnimalWeightText = &text(s, obj, "AnimalWeightText", kCenter, {-260, 105}, {420, 40}, "", 28);
-  g.ObjTimerText = &labelled(s, obj, "ObjTimerText", kCenter, {260, 130}, "TIME", "0");
-  g.ObjTimerSlider = &slider(s, obj, "ObjTimerSlider", kCenter, {260, 90}, {260, 14}, 30);
-  tl::Object& dlg = widget(s, obj, "DlgBar", kCenter, {0, -20}, {900, 130});
+  trophy_frame(s, obj, trophy, {-200, 150}, {380, 200});
+  title(s, obj, "MISSION", 285);
+  g.AnimalNameText = &text(s, obj, "AnimalNameText", kCenter, {230, 200}, {360, 50}, "", 36, kGold);
+  g.AnimalWeightText = &text(s, obj, "AnimalWeightText", kCenter, {230, 160}, {360, 40}, "", 28);
+  g.ObjTimerText = &labelled(s, obj, "ObjTimerText", kCenter, {230, 95}, "TIME", "0");
+  g.ObjTimerSlider = &slider(s, obj, "ObjTimerSlider", kCenter, {230, 62}, {260, 14}, 30);
+  tl::Object& dlg = widget(s, obj, "DlgBar", kCenter, {0, -30}, {900, 120});
   dlg.add<tl::Image>().color = {0, 0, 0, 0.5f};
   tl::Text& typed = text(s, dlg, "DlgBar_Text", kCenter, {}, {860, 110}, "", 36);
   typed.bold = true;
@@ -299,6 +305,7 @@ GameplayHud build_gameplay_hud(tl::Scene& s, GamePlay_GUI_Handler& g, LevelsHand
   // ---- win
   tl::Object& win = panel(s, canvas, "SuccessPanel", kPanel, false);
   g.successPanel = &win;
+  trophy_frame(s, win, trophy, {-220, 20}, {340, 180});
   title(s, win, "LEVEL COMPLETE", 270);
   for (int i = 0; i < 3; ++i) {
     Vec2 at{-130.0f + 130.0f * static_cast<float>(i), 170};
@@ -307,12 +314,12 @@ GameplayHud build_gameplay_hud(tl::Scene& s, GamePlay_GUI_Handler& g, LevelsHand
     star.object().set_active(false);
     g.SuccessStars.emplace_back(&star.object());
   }
-  g.SuccessAnimalNameText = &text(s, win, "SuccessAnimalNameText", kCenter, {-250, 60}, {420, 50}, "", 34, kGold);
-  g.SuccessAnimalWeightText = &text(s, win, "SuccessAnimalWeightText", kCenter, {-250, 15}, {420, 40}, "", 28);
-  g.SuccessObjTimerText = &labelled(s, win, "SuccessObjTimerText", kCenter, {250, 40}, "TIME", "0");
-  g.SuccessObjTimerSlider = &slider(s, win, "SuccessObjTimerSlider", kCenter, {250, 0}, {260, 14}, 30);
-  text(s, win, "ScoreCaption", kCenter, {0, -50}, {300, 30}, "SCORE", 22, {0.8f, 0.8f, 0.8f, 1});
-  g.SocreText = &text(s, win, "SocreText", kCenter, {0, -90}, {400, 60}, "0$", 48, kGold);
+  g.SuccessAnimalNameText = &text(s, win, "SuccessAnimalNameText", kCenter, {-220, -92}, {340, 40}, "", 30, kGold);
+  g.SuccessAnimalWeightText = &text(s, win, "SuccessAnimalWeightText", kCenter, {-220, -122}, {340, 26}, "", 22);
+  g.SuccessObjTimerText = &labelled(s, win, "SuccessObjTimerText", kCenter, {230, 50}, "TIME", "0");
+  g.SuccessObjTimerSlider = &slider(s, win, "SuccessObjTimerSlider", kCenter, {230, 16}, {260, 14}, 30);
+  text(s, win, "ScoreCaption", kCenter, {230, -30}, {300, 30}, "SCORE", 22, {0.8f, 0.8f, 0.8f, 1});
+  g.SocreText = &text(s, win, "SocreText", kCenter, {230, -70}, {360, 60}, "0$", 48, kGold);
   button(s, win, "NextBtn", kCenter, {220, -190}, {200, 100}, "NEXT", g, "OnTapNext");
   button(s, win, "RestartBtn", kCenter, {0, -190}, {200, 100}, "RESTART", g, "OnTapRestart_Success");
   button(s, win, "HomeBtn", kCenter, {-220, -190}, {200, 100}, "HOME", g, "OnTapHome");
