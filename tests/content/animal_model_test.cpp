@@ -8,6 +8,7 @@
 
 #include "content/animals/AnimalModel.h"
 #include "content/animals/AnimalTemplates.h"
+#include "level/AnimalHealth.h"
 #include "platform/Physics.h"
 #include "platform/core/ContentRegistry.h"
 #include "platform/core/Engine.h"
@@ -206,6 +207,27 @@ TEST(AnimalMesh, AClipMovesTheVerticesItsBoneWeightsAndNoOthers) {
     EXPECT_GT(weighted, 10) << c.bone_path << " carries part of the body";
     EXPECT_GE(weighted_moved, weighted * 9 / 10) << c.bone_path << ": its vertices follow it";
   }
+}
+
+// The dead body that replaces a shot animal is drawn with its own bones, which start in the
+// living animal's pose: the carcass's mesh is bent exactly as the animal's was.
+TEST(AnimalMesh, TheDeadBodyWearsTheLivingPose) {
+  Scratch s;
+  AnimalBuild live = build_display_animal(s.scene(), nullptr, AnimalKind::Deer);
+  live.root->set_position({3, 0, 7});
+  live.bones.neck->local_rotation = tl::Quat::euler(40, 20, 0);
+  live.bones.legs[0]->local_rotation = tl::Quat::euler(-50, 0, 0);
+  tl::Object& body = s.scene().instantiate(animal_ragdoll_template(s.scene(), AnimalKind::Deer), {}, {});
+  AnimalHealth::CopyTransformsRecurse(*live.root, body);
+  tl::SceneView view;
+  tl::DrawList list;
+  view.build(s.engine, 640, 360, list);
+  ASSERT_EQ(list.skinned.size(), 2u) << "the animal and its body";
+  const auto& a = list.skinned[0].bones;
+  const auto& b = list.skinned[1].bones;
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i)
+    for (int k = 0; k < 16; ++k) ASSERT_NEAR(a[i].m[k], b[i].m[k], 1e-4f) << "bone " << i;
 }
 
 // The hit zones hang on the same bones as before: each zone's box (its middle, and points
