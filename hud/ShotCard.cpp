@@ -97,11 +97,8 @@ void ShotCard::plot(ShotPlot& p, bool side) {
     lo = std::min(lo, value(q));
     hi = std::max(hi, value(q));
   }
-  if (r.has_outline) {
-    const shot::Rect& a = r.outline.all;
-    lo = std::min(lo, side ? a.bottom : a.left);
-    hi = std::max(hi, side ? a.top : a.right);
-  }
+  // The scale follows the path, so a drop of a few centimetres still shows; the animal
+  // is drawn clipped to the plot.
   // Keep a sensible scale for a path that barely leaves the bore line.
   float mid = (lo + hi) / 2, half = std::max((hi - lo) / 2 * 1.15f, 0.1f);
   lo = mid - half;
@@ -130,6 +127,8 @@ void ShotCard::plot(ShotPlot& p, bool side) {
   if (r.has_outline && r.outline.range <= far * 1.05f) {
     const shot::Rect& a = r.outline.all;
     Vec2 top = px(r.outline.range, side ? a.top : a.right), bottom = px(r.outline.range, side ? a.bottom : a.left);
+    top.y = std::min(top.y, size.y - 2);
+    bottom.y = std::max(bottom.y, 2.0f);
     put(p.outline.get(), {top.x, (top.y + bottom.y) / 2}, {10, std::max(top.y - bottom.y, 4.0f)});
   } else if (p.outline) {
     p.outline->set_active(false);

@@ -130,9 +130,9 @@ std::string hit_sentence(const Record& r, const Reading& out, const BoreFrame& f
     float held = 0;
     for (const ZoneBox& z : r.target.zones)
       if (z.tag == s.tag) held = f.to_path(z.centre).drop;  // the aim line's height over the zone's middle
-    std::string dropped = zone + " shot at " + at + ": the bullet dropped " + length_text(out.drop) + " there";
-    if (held >= 0.5f * out.drop) return dropped + " and your hold over allowed for it";
-    return dropped + " and still landed in the " + zone + "; hold over by that at this range";
+    if (held >= 0.5f * out.drop)
+      return zone + " shot at " + at + ": the bullet dropped " + length_text(out.drop) + " there and your hold over allowed for it";
+    return zone + " shot at " + at + ", though the bullet dropped " + length_text(out.drop) + " there: hold over that much";
   }
   // Which vital zone it should have found: the brain for a head, the heart otherwise.
   const char* want = s.tag == "Head" ? "Brain" : "Heart";

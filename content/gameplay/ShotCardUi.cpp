@@ -28,10 +28,10 @@ ShotPlot build_plot(tl::Scene& s, tl::Object& card, const std::string& name, con
   p.strike = image(s, f, "Strike", kBottomLeft, {}, {12, 12}, {1, 0.2f, 0.15f, 1}).object().ref();
   for (int i = 0; i < kDots; ++i)
     p.dots.push_back(image(s, f, "Dot" + std::to_string(i), kBottomLeft, {}, {6, 6}, kGold).object().ref());
-  p.far_label = &text(s, f, "FarLabel", kBottomRight, {-60, -14}, {120, 22}, "", 18, kGrey);
+  p.far_label = &text(s, f, "FarLabel", kBottomRight, {-60, 12}, {120, 22}, "", 18, kGrey);
   p.span_label = &text(s, f, "SpanLabel", kTopLeft, {160, -14}, {300, 22}, "", 18, kGrey);
   p.span_label->alignment = tl::TextAnchor::MiddleLeft;
-  text(s, f, "MuzzleLabel", kBottomLeft, {40, -14}, {80, 22}, "MUZZLE", 16, kGrey);
+  text(s, f, "MuzzleLabel", kBottomLeft, {40, 12}, {80, 22}, "MUZZLE", 16, kGrey);
   return p;
 }
 
@@ -67,7 +67,7 @@ ShotCard& build_shot_card(tl::Scene& s, const GameplayHud& hud) {
   card.Drop = &figure(s, panel, "Drop", "DROP AT STRIKE", 54);
   text(s, panel, "ZonesCaption", kCenter, {290, 0}, {320, 30}, "ZONES CROSSED", 20, kGrey);
   card.Zones = &text(s, panel, "Zones", kCenter, {290, -36}, {320, 34}, "", 22, kGold);
-  card.Verdict = &text(s, panel, "Verdict", kCenter, {0, -224}, {900, 56}, "", 24, kGold);
+  card.Verdict = &text(s, panel, "Verdict", kCenter, {0, -226}, {900, 60}, "", 22, kGold);
   button(s, panel, "ReplayBtn", kCenter, {-140, -304}, {220, 100}, "REPLAY", card, "ReplayShot");
   button(s, panel, "CloseBtn", kCenter, {140, -304}, {220, 100}, "CLOSE", card, "CloseShotCard");
 
