@@ -65,7 +65,9 @@ void camRAy::on_frame() {
       }
     }
   }
-  if (hit_object.tag == "RandomAnimal") {
+  // Animals that are not the level's targets: a random animal, or one fighting back (whose
+  // shot is no kill of the level and so is never followed by the bullet camera).
+  if (hit_object.tag == "RandomAnimal" || hit_object.tag == "Enemy") {
     if (simpleAim) simpleAim->color = kYellow;
     follow::followChk = false;
   } else {

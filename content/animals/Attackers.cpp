@@ -189,6 +189,8 @@ DamageCharacter& give_attacker_health(tl::Scene& s, tl::Object& root, AttackerKi
   health.hitsound = tl::make_clip("hit", 0.3f);
   health.deadSound = tl::make_clip("growl", 0.8f);
   if (!root.get<BloodTrail>()) root.add<BloodTrail>();
+  // Warm blooded like the hunt's other animals: thermal vision shows it.
+  if (!root.get<tl::ThermalSignature>()) root.add<tl::ThermalSignature>();
   return health;
 }
 

@@ -258,6 +258,7 @@ TEST(LevelAttackers, ComeAtTheirTimesUntilTheLevelIsDecided) {
   EXPECT_NEAR(dog->position().y, 0, 0.25f) << "on the navmesh over the ground";
   EXPECT_GT(tl::dot(dog->forward(), {0, 0, -1}), 0.99f) << "faces the player";
   EXPECT_GE(dog->get<PrisonDogcontroller>()->max_followdistance, 60) << "set on the player from 60 m";
+  EXPECT_NE(dog->get<tl::ThermalSignature>(), nullptr) << "warm in thermal vision";
   a.frames(114);
   EXPECT_EQ(la.released, 1);
   a.frames(12);

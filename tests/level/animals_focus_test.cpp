@@ -10,6 +10,8 @@
 #include "level/DamageManager.h"
 #include "platform/shooting/ScriptControls.h"
 #include "shooting/Gun.h"
+#include "shooting/camRAy.h"
+#include "shooting/follow.h"
 #include "tests/hud/gameplay_fixture.h"
 
 namespace {
@@ -50,6 +52,21 @@ TEST(Focus, TheOutlineFollowsTheAnimalUnderTheCrosshair) {
   tl::Object* sight = h.find("FPSCamera");
   h.aim(sight->position() + tl::Vec3{0, -1.6f, 6});  // the ground at the player's feet
   EXPECT_FALSE(outlined(b));
+}
+
+// A charging dog is no kill of the level: yellow like a random animal, and the shot at it
+// is never followed by the bullet camera, even while the level's last target is left.
+TEST(Focus, AnAttackerUnderTheCrosshairIsYellowAndItsShotIsNotFollowed) {
+  Hunt h(7);  // level 8: its first dog comes at once
+  h.play_seconds(1);
+  tl::Object* dog = h.find("GuardDog");
+  ASSERT_NE(dog, nullptr);
+  h.aim(dog->find_descendant("Body")->position());
+  EXPECT_EQ(Gun::instance->simpleAim->color, camRAy::kYellow);
+  EXPECT_FALSE(follow::followChk);
+  ASSERT_TRUE(tl::shooting_controls::fire(h.engine));
+  h.frames(2);
+  EXPECT_FALSE(Gun::camDetachChk) << "the view stays with the rifle";
 }
 
 TEST(Focus, TheCrosshairBreathesOnAnAnimalAndRestsOffIt) {
