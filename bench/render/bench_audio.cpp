@@ -46,3 +46,50 @@ BENCHMARK(BM_Mix32PositionedSources)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tl
+
+// What the sound costs the game's frame: placing the listener and every sounding source of a
+// loaded hunt, once a frame.
+#include "platform/core/ContentRegistry.h"
+#include "platform/core/Ui.h"
+#include "platform/device/Device.h"
+#include "platform/store/Store.h"
+#include "render/MixerAudioSink.h"
+#include "state/Global_Scripts.h"
+
+namespace tl {
+namespace {
+
+void BM_SinkSyncInAHunt(benchmark::State& state) {
+  Engine e;
+  e.echo_log = false;
+  auto store = Store::in_memory();
+  Device dev;
+  dev.set_memory_mb_override(3000);
+  dev.set_reachability_override(Reachability::NotReachable);
+  e.store = store.get();
+  e.device = &dev;
+  e.assets().worker_threads = false;
+  ContentRegistry::install(e);
+  Global_Scripts::reset_for_new_run();
+  Mixer mixer;
+  MixerAudioSink sink(mixer);
+  e.audio_sink = &sink;
+  e.open_scene("Game_Play");
+  for (int i = 0; i < 3000 && !e.find_any("Canvas/ObjectivePanel/ClaimBtn"); ++i) e.frame(1.0f / 60);
+  if (Object* claim = e.find_any("Canvas/ObjectivePanel/ClaimBtn"))
+    if (auto* b = claim->get<Button>()) b->click();
+  for (int i = 0; i < 600; ++i) e.frame(1.0f / 60);  // ten seconds: animals call and walk
+  double total = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    sink.sync(e);
+    total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  }
+  state.counters["sync_ms"] = total / static_cast<double>(state.iterations());
+  state.counters["voices"] = static_cast<double>(mixer.voice_count());
+  e.audio_sink = nullptr;
+}
+BENCHMARK(BM_SinkSyncInAHunt)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tl
