@@ -188,7 +188,12 @@ void Scene::run_destroy_steps(Object& o) {
     }
   }
   for (auto& s : systems_) s->on_object_destroyed(o);
-  for (auto& ch : o.children_) run_destroy_steps(*ch);
+  // A destroy step may move objects about (a camera leaving the bullet it followed), so
+  // walk a copy of the list; the flags above keep a moved object from hearing twice.
+  std::vector<Object*> children;
+  children.reserve(o.children_.size());
+  for (auto& ch : o.children_) children.push_back(ch.get());
+  for (Object* ch : children) run_destroy_steps(*ch);
 }
 
 std::unique_ptr<Object> Scene::take_root(Object& o) { return o.detach_from_parent(); }
@@ -261,8 +266,16 @@ void Scene::flush_destroyed() {
 }
 
 void Scene::destroy_everything() {
-  if (live_)
-    for (auto& r : roots_) run_destroy_steps(*r);
+  if (live_) {
+    std::vector<Object*> roots;
+    roots.reserve(roots_.size());
+    for (auto& r : roots_) roots.push_back(r.get());
+    for (Object* r : roots) run_destroy_steps(*r);
+    // What the steps moved to the top level was walked where it stood before, if at all.
+    const std::unordered_set<Object*> walked(roots.begin(), roots.end());
+    for (size_t i = 0; i < roots_.size(); ++i)
+      if (!walked.contains(roots_[i].get())) run_destroy_steps(*roots_[i]);
+  }
   std::unordered_set<Behaviour*> gone;
   for (auto& r : roots_) collect_behaviours(*r, gone);
   for (auto& r : templates_) collect_behaviours(*r, gone);

@@ -1,6 +1,8 @@
 // The frame loop's order of steps, timed sequences, delayed operations and handles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -87,6 +89,36 @@ TEST_F(Fixture, LifecycleOrderAcrossCreationFirstFramePhysicsAndLate) {
   scene().destroy(o);
   engine.frame(0.02f);
   EXPECT_EQ(calls, (std::vector<std::string>{"r:enabled", "r:disabled", "r:destroyed"}));
+}
+
+// A behaviour that, as it goes, moves another object to the top of the scene (as the
+// bullet hands its follow camera back when it is destroyed).
+class LetsGo : public Behaviour {
+  TL_COMPONENT(LetsGo, Behaviour)
+ public:
+  Object* keep = nullptr;
+  void on_destroyed() override {
+    if (keep) keep->set_parent(nullptr);
+  }
+};
+TL_DESCRIBE(LetsGo) {}
+
+TEST_F(Fixture, ObjectsMovedWhileTheSceneGoesStillHearTheirEndOnce) {
+  engine.register_scene("Other", 1, [](Scene&) {});
+  // Enough top-level objects that one more makes the list grow in memory.
+  for (int i = 0; i < 40; ++i) scene().create("filler" + std::to_string(i));
+  Object& holder = scene().create("Holder");
+  Object& camera = scene().create("Camera", &holder);
+  camera.add<Recorder>().tag_name = "camera";
+  Object& bullet = scene().create("Bullet", &holder);
+  bullet.add<LetsGo>().keep = &camera;
+  Object& first = scene().create("First");
+  first.add<LetsGo>().keep = &scene().create("Sibling", &holder);
+  frames(1);
+  calls.clear();
+  engine.load_scene("Other");
+  frames(2);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "camera:destroyed"), 1);
 }
 
 TEST_F(Fixture, PhysicsStepsCatchUpWithScaledTime) {
