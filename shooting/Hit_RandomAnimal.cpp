@@ -3,6 +3,7 @@
 #include <string>
 
 #include "hud/GamePlay_GUI_Handler.h"
+#include "platform/store/Store.h"
 #include "shooting/ZoneRewards.h"
 
 void Hit_RandomAnimal::on_first_frame() {
@@ -11,9 +12,17 @@ void Hit_RandomAnimal::on_first_frame() {
 
 void Hit_RandomAnimal::OnHit(const tl::RaycastHit& hit, tl::ShotSource& bullet) {
   show_shot_texts("GOOD SHOT", std::to_string(RandomAnimalScore) + " $");
-  add_stored_coins(engine(), RandomAnimalScore);
-  tl::ZoneDamage d = tl::zone_damage(hit, bullet, DamageMult);
-  if (damageManage) damageManage->ApplyDamage(d.damage, d.velocity, d.distance, Suffix);
+  // The coins, the damage and what the log makes of them land together.
+  auto pay_and_strike = [&] {
+    add_stored_coins(engine(), RandomAnimalScore);
+    bool was_dead = damageManage && damageManage->isDead;
+    tl::ZoneDamage d = tl::zone_damage(hit, bullet, DamageMult);
+    if (damageManage) damageManage->ApplyDamage(d.damage, d.velocity, d.distance, Suffix);
+    if (random_hit_listener)
+      random_hit_listener(engine(), root_object(), RandomAnimalScore, damageManage && damageManage->isDead && !was_dead);
+  };
+  if (tl::Store* store = engine().store) store->atomically(pay_and_strike);
+  else pay_and_strike();
   play_hit_sound(hit.point);
   base_hit(hit);
   if (GamePlay_GUI_Handler* hud = GamePlay_GUI_Handler::instance.get()) hud->SetOffScoreForRandom();

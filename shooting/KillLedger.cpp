@@ -11,6 +11,11 @@
 
 namespace {
 
+void on_random_hit(tl::Engine& e, tl::Object& animal, int coins, bool killed) {
+  if (tl::Scene* s = e.active_scene())
+    if (auto* ledger = s->find_first<KillLedger>()) ledger->random_hit(animal, coins, killed);
+}
+
 void on_reward(tl::Engine& e, const ShotZone& zone) {
   if (tl::Scene* s = e.active_scene())
     if (auto* ledger = s->find_first<KillLedger>()) ledger->paid(std::string(zone.tag), zone.coins);
@@ -32,7 +37,10 @@ bool is_vital(const std::string& tag) { return tag == "Brain" || tag == "Heart" 
 
 }  // namespace
 
-void KillLedger::on_created() { zone_reward_listener = &on_reward; }
+void KillLedger::on_created() {
+  zone_reward_listener = &on_reward;
+  random_hit_listener = &on_random_hit;
+}
 
 ShotRecorder* KillLedger::recorder() {
   if (!recorder_) recorder_ = scene().find_first<ShotRecorder>();
@@ -60,9 +68,7 @@ void KillLedger::on_frame() {
   }
 }
 
-void KillLedger::log_kill(tl::Object& animal) {
-  tl::Store* store = engine().store;
-  if (!store) return;
+tl::KillEntry KillLedger::entry_for(tl::Object& animal, int64_t* hit) {
   tl::KillEntry k;
   k.kind = kind_of(animal.name);
   k.level = Global_Scripts::CurrLevelIndex;
@@ -71,11 +77,11 @@ void KillLedger::log_kill(tl::Object& animal) {
   k.environment = snow ? "snow" : "forest";
   k.rifle = rifle;
   k.date = now_text(engine());
-  int64_t hit = 0;
+  *hit = 0;
   if (ShotRecorder* rec = recorder()) {
     const shot::Record& r = rec->last();
     k.shots = r.serial;
-    if (hit_ && hit_shot_ == r.serial) hit = hit_;
+    if (hit_ && hit_shot_ == r.serial) *hit = hit_;
     // Where the shot met the animal, and the deepest zone it went through.
     for (const shot::Strike& s : r.strikes) {
       if (!s.on_target) continue;
@@ -84,8 +90,33 @@ void KillLedger::log_kill(tl::Object& animal) {
     }
     if (k.distance_m == 0 && !r.points.empty()) k.distance_m = tl::distance(r.muzzle, r.points.back());
   }
+  return k;
+}
+
+void KillLedger::log_kill(tl::Object& animal) {
+  tl::Store* store = engine().store;
+  if (!store) return;
+  int64_t hit = 0;
+  tl::KillEntry k = entry_for(animal, &hit);
   store->table<tl::HunterLog>().kill(*store, hit, k);
   if (hit) hit_ = 0;
+}
+
+void KillLedger::random_hit(tl::Object& animal, int coins, bool killed) {
+  tl::Store* store = engine().store;
+  if (!store) return;
+  tl::HunterLog& log = store->table<tl::HunterLog>();
+  int64_t id = log.paid_hit(*store, "RandomAnimal", coins, now_text(engine()));
+  if (!killed) return;
+  int64_t unused = 0;
+  tl::KillEntry k = entry_for(animal, &unused);
+  // A wandering animal is no level's trophy: it has no weight of its own.
+  k.weight_kg = 0;
+  k.zone = "RandomAnimal";
+  // The strike being made now is the record's latest.
+  if (ShotRecorder* rec = recorder(); rec && !rec->last().strikes.empty())
+    k.distance_m = tl::distance(rec->last().muzzle, rec->last().strikes.back().point);
+  log.kill(*store, id, k);
 }
 
 TL_DESCRIBE(KillLedger) { t.field("rifle", &KillLedger::rifle).field("snow", &KillLedger::snow); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/store/HunterLog.h"
 
 class ShotRecorder;
 
@@ -20,10 +21,13 @@ class KillLedger : public tl::Behaviour {
   void on_frame() override;
   // A shot's zone reward, inside its transaction.
   void paid(const std::string& zone, int coins);
+  // A random animal's paid hit, inside its transaction; `killed` when it died of it.
+  void random_hit(tl::Object& animal, int coins, bool killed);
 
  private:
   ShotRecorder* recorder();
   void log_kill(tl::Object& animal);
+  tl::KillEntry entry_for(tl::Object& animal, int64_t* hit);
   tl::Ref<ShotRecorder> recorder_;
   int64_t hit_ = 0;        // the paid hit of the shot below, not yet a kill
   int hit_shot_ = 0;       // its shot's number

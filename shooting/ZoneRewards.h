@@ -30,6 +30,8 @@ const ShotZone* find_shot_zone(std::string_view tag);
 void pay_zone_reward(tl::Engine& e, const ShotZone& zone);
 // Told inside the payment's transaction, so what it stores commits with the coins.
 inline void (*zone_reward_listener)(tl::Engine& e, const ShotZone& zone) = nullptr;
+// Told of a random animal's paid hit inside its transaction, and whether it killed.
+inline void (*random_hit_listener)(tl::Engine& e, tl::Object& animal, int coins, bool killed) = nullptr;
 
 // Shows a shot message on the HUD's two lines (when the HUD exists).
 void show_shot_texts(std::string_view hit_message, std::string_view score_message);

@@ -161,6 +161,34 @@ TEST_F(Hunt, AHeartShotKillGoesOnTheLogWithEverythingAboutIt) {
   EXPECT_EQ(store->table<HunterLog>().kills().back().shots, 2);
 }
 
+TEST_F(Hunt, EveryPaidHitOnAWanderingAnimalIsOnTheLogAndItsDeathIsAKill) {
+  tl::Object& hare = range::add_random_animal(scene(), {-6, 0.5f, 60}, 50);
+  frames(2);
+  auto* health = hare.get<DamageForRandom>();
+  int shots = 0;
+  while (!health->isDead && shots < 8) {
+    ASSERT_TRUE(run_until([&] { return gun().gunState == 0 && e.time().time > gun().timefire + gun().FireRate + 0.05; }, 600));
+    tl::shooting_controls::aim_at(e, hare.position());
+    frames(2);
+    ASSERT_TRUE(tl::shooting_controls::fire(e));
+    ++shots;
+    frames(60);
+  }
+  ASSERT_TRUE(health->isDead);
+  std::vector<KillEntry> rows = store->table<HunterLog>().rows();
+  ASSERT_EQ(static_cast<int>(rows.size()), shots);
+  int paid = 0;
+  for (const KillEntry& r : rows) {
+    EXPECT_EQ(r.coins, 50);
+    paid += r.coins;
+  }
+  EXPECT_EQ(coins(), paid);
+  EXPECT_TRUE(rows.back().killed);
+  EXPECT_EQ(rows.back().kind, "Hare");
+  EXPECT_EQ(rows.back().zone, "RandomAnimal");
+  EXPECT_NEAR(rows.back().distance_m, 60, 2);
+}
+
 // Kills the process at the n-th commit of the store it is attached to: just before that
 // commit reaches the file, or just after, so every gap between two commits gets its turn.
 struct CommitBomb : tl::Store::Table {
