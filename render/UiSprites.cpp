@@ -200,8 +200,8 @@ bool flag(std::string_view code, Image8& out) {
 }
 
 // Rows of pines against an evening sky.
-void forest_backdrop(Image8& out, Rgba top, Rgba glow) {
-  fill(out, 512, 288, [top, glow](float u, float v, float) {
+void forest_backdrop(Image8& out, Rgba top, Rgba glow, Rgba ground = {0.03f, 0.07f, 0.07f, 1}) {
+  fill(out, 512, 288, [top, glow, ground](float u, float v, float) {
     Rgba c = mix(top, glow, std::pow(std::clamp(v / 0.7f, 0.0f, 1.0f), 2.2f));
     // Nearer rows darker and taller.
     for (int row = 0; row < 3; ++row) {
@@ -215,7 +215,7 @@ void forest_backdrop(Image8& out, Rgba top, Rgba glow) {
       bool tree = v > top_y && std::fabs(u - cx) < half;
       if (tree || v > base + 0.02f * value_noise(u * 20, 0, static_cast<uint32_t>(row))) {
         float k = 2 - static_cast<float>(row);
-        c = mix(c, Rgba{0.03f + 0.02f * k, 0.07f + 0.03f * k, 0.07f, 1}, 0.85f);
+        c = mix(c, Rgba{ground.r + 0.02f * k, ground.g + 0.03f * k, ground.b, 1}, 0.85f);
       }
     }
     return c;
@@ -232,7 +232,7 @@ const std::vector<std::string>& ui_sprite_names() {
       "mode_sniper",   "mode_safari",   "mode_classic", "mode_free",     "mode_open",     "splash_forest",
       "forest_dusk",   "lodge",         "rifle_0",      "rifle_1",       "rifle_2",       "rifle_3",
       "rifle_4",       "rifle_5",       "rifle_6",      "rifle_7",       "rifle_8",       "rifle_9",
-      "minimap",       "view_cone"};
+      "minimap",       "view_cone",     "snow_dusk"};
   return names;
 }
 
@@ -311,6 +311,9 @@ bool make_ui_sprite(std::string_view name, Image8& out) {
       float snow = sd_polygon(u, v, {{0.36f, 0.28f}, {0.44f, 0.42f}, {0.28f, 0.42f}});
       return icon(cover(peaks, px) - 0.6f * cover(snow, px));
     });
+  } else if (name == "snow_dusk") {
+    // The same pines under a pale winter sky, the ground white.
+    forest_backdrop(out, {0.42f, 0.5f, 0.62f, 1}, {0.88f, 0.9f, 0.95f, 1}, {0.62f, 0.66f, 0.72f, 1});
   } else if (name == "splash_forest") {
     forest_backdrop(out, {0.08f, 0.16f, 0.2f, 1}, {0.85f, 0.55f, 0.3f, 1});
   } else if (name == "forest_dusk") {

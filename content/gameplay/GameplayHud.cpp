@@ -5,9 +5,11 @@
 #include "content/gameplay/HudMiniMap.h"
 #include "content/gameplay/HudTrophy.h"
 #include "content/gameplay/LevelTable.h"
+#include "services/Game_Handler.h"
 #include "content/menus/MenuWidgets.h"
 #include "content/menus/UiLayout.h"
 #include "content/gameplay/LevelTable.h"
+#include "services/Game_Handler.h"
 #include "content/gameplay/PauseOnBack.h"
 #include "hud/GamePlay_GUI_Handler.h"
 #include "level/LevelsHandler.h"
@@ -288,10 +290,16 @@ GameplayHud build_gameplay_hud(tl::Scene& s, GamePlay_GUI_Handler& g, LevelsHand
   typing.ClaimBtn = &claim.object();
   h.claim_button = &claim;
 
-  tl::Object& gp_loading = panel(s, canvas, "GPLoadingPanel", kCover, true);
+  // The hunting ground's own evening behind the loading text, and a tip for the hunt.
+  tl::Object& gp_loading = panel(s, canvas, "GPLoadingPanel", {0.6f, 0.6f, 0.65f, 1}, true);
+  gp_loading.get<tl::Image>()->sprite = Game_Handler::Snow ? "snow_dusk" : "forest_dusk";
   g.GPLoadingPanel = &gp_loading;
+  image(s, gp_loading, "Backing", kCenter, {0, 10}, {900, 220}, {0, 0, 0, 0.6f}).raycast_target = false;
   title(s, gp_loading, "TIMBERLINE", 60);
-  text(s, gp_loading, "LoadingHint", kCenter, {0, -30}, {800, 50}, "LOADING THE HUNTING GROUND...", 30);
+  text(s, gp_loading, "LoadingHint", kCenter, {0, -10}, {800, 50}, "LOADING THE HUNTING GROUND...", 30);
+  text(s, gp_loading, "Tip", kCenter, {0, -60}, {860, 40},
+       Game_Handler::Snow ? "Snow muffles your steps: walk, and the herd stays calm." : "Hold your breath before the shot: the scope steadies.",
+       22, kGold);
 
   // ---- pause
   tl::Object& paused = panel(s, canvas, "PausedPanel", kPanel, false);

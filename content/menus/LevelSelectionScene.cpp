@@ -126,6 +126,7 @@ void build_levels(tl::Scene& s, tl::Object& ui, MissionSelection& ms, UnlockMode
   tl::Button& forest = button(s, env, "ForestBtn", "FOREST", anchor::right, {-125, 0}, {240, 100}, palette::moss, &ms,
                               "Environmen_Sel", false);
   auto& marks = env.add<EnvironmentMarks>();
+  if (tl::Object* bg = ui.find_child("Background")) marks.backdrop = tl::Ref<tl::Image>(bg->get<tl::Image>());
   marks.snow_mark = image(s, snow.object(), "Mark", anchor::bottom, {0, -4}, {200, 8}, palette::amber).object().ref();
   marks.forest_mark =
       image(s, forest.object(), "Mark", anchor::bottom, {0, -4}, {200, 8}, palette::amber).object().ref();
@@ -157,6 +158,7 @@ void build_levels(tl::Scene& s, tl::Object& ui, MissionSelection& ms, UnlockMode
     tl::Button& b = button(s, row, "Level" + std::to_string(i + 1), "", anchor::left, {x, 0}, {kButtonWidth, 236},
                            palette::wood, &ms, "SelectLevel", i);
     tl::Object& o = b.object();
+    marks.tiles.push_back(tl::Ref<tl::Image>(o.get<tl::Image>()));
     // Child 0 is the lock overlay, child 1 the label.
     tl::Image& lock = image(s, o, "Lock", anchor::centre, {0, 0}, {kButtonWidth, 236}, tl::Color{0, 0, 0, 0.6f},
                             "lock");
@@ -183,6 +185,17 @@ void build_levels(tl::Scene& s, tl::Object& ui, MissionSelection& ms, UnlockMode
     ms.X_Axis.push_back(x_axis(i));
   }
 
+  // More levels lie beyond the edge: a chevron at that end says so.
+  auto& hint = view.add<ScrollHint>();
+  for (int side = 0; side < 2; ++side) {
+    tl::Image& plate = image(s, view, side ? "MoreRight" : "MoreLeft", side ? anchor::right : anchor::left,
+                             {side ? -26.0f : 26.0f, 0}, {52, 120}, tl::Color{0, 0, 0, 0.55f});
+    plate.raycast_target = false;
+    tl::Text& chevron = text(s, plate.object(), "Chevron", side ? "\uf054" : "\uf053", anchor::centre, {}, {52, 60}, 34,
+                             palette::amber);
+    chevron.object().set_active(true);
+    (side ? hint.right : hint.left) = plate.object().ref();
+  }
   tl::Object& back = button(s, levels, "LevelBack", "BACK", anchor::bottom_left, {154, 66}, {180, 100}, palette::red,
                             &ms, "LevelBackBtn")
                          .object();

@@ -48,7 +48,9 @@ HeaderRefs build_header(tl::Scene& s, tl::Object& parent, const std::string& nam
 
 LoadingRefs build_loading_panel(tl::Scene& s, tl::Object& canvas, const std::string& tip) {
   LoadingRefs r;
-  tl::Object& panel = fill_image(s, canvas, "LoadingPanel", palette::ink).object();
+  // The evening forest behind the title and the tip, darkened so both read.
+  tl::Object& panel = fill_image(s, canvas, "LoadingPanel", tl::Color{0.55f, 0.55f, 0.6f, 1}, "forest_dusk").object();
+  image(s, panel, "TipBacking", anchor::centre, {0, 40}, {940, 56}, tl::Color{0, 0, 0, 0.6f}).raycast_target = false;
   panel.set_active(false);
   r.panel = panel.ref();
   text(s, panel, "Title", "TIMBERLINE", anchor::centre, {0, 120}, {800, 90}, 64, palette::snow);

@@ -35,8 +35,31 @@ namespace menus_ui {
 TL_DESCRIBE(EnvironmentMarks) {}
 
 void EnvironmentMarks::on_late_frame() {
-  if (snow_mark) snow_mark->set_active(Game_Handler::Snow);
-  if (forest_mark) forest_mark->set_active(!Game_Handler::Snow);
+  const bool snow = Game_Handler::Snow;
+  if (snow_mark) snow_mark->set_active(snow);
+  if (forest_mark) forest_mark->set_active(!snow);
+  if (backdrop) {
+    backdrop->sprite = snow ? "snow_dusk" : "forest_dusk";
+    backdrop->color = snow ? tl::Color{0.55f, 0.58f, 0.66f, 1} : tl::Color{0.45f, 0.5f, 0.45f, 1};
+  }
+  const tl::Color ice{0.3f, 0.42f, 0.52f, 1}, bark{0.42f, 0.27f, 0.13f, 1};
+  for (auto& t : tiles)
+    if (t) t->color = snow ? ice : bark;
+}
+
+TL_DESCRIBE(ScrollHint) {}
+
+void ScrollHint::on_late_frame() {
+  auto* sr = get<tl::ScrollRect>();
+  tl::Object* content = sr ? sr->content.get() : nullptr;
+  auto* crt = content ? content->get<tl::RectTransform>() : nullptr;
+  if (!crt) return;
+  const tl::ScreenState& sc = engine().screen;
+  float scale = 1;
+  tl::UiRect view = tl::layout_rect(object(), static_cast<float>(sc.width), static_cast<float>(sc.height), &scale);
+  tl::UiRect row = tl::layout_rect(*content, static_cast<float>(sc.width), static_cast<float>(sc.height));
+  if (left) left->set_active(row.x < view.x - 1);
+  if (right) right->set_active(row.x + row.w > view.x + view.w + 1);
 }
 
 }  // namespace menus_ui

@@ -1,5 +1,7 @@
 #pragma once
 // Scene glue for the menu art: behaviours that only dress widgets, no game rules.
+#include <vector>
+
 #include "platform/core/Engine.h"
 #include "platform/core/Ui.h"
 
@@ -40,11 +42,22 @@ class Dismiss : public tl::Behaviour {
 
 namespace menus_ui {
 
-// Marks the environment chosen for the next hunt.
+// Marks the environment chosen for the next hunt, and dresses the level list in its look:
+// the backdrop and the tiles' colour follow the choice.
 class EnvironmentMarks : public tl::Behaviour {
   TL_COMPONENT(EnvironmentMarks, tl::Behaviour)
  public:
   tl::Ref<tl::Object> snow_mark, forest_mark;
+  tl::Ref<tl::Image> backdrop;
+  std::vector<tl::Ref<tl::Image>> tiles;
+  void on_late_frame() override;
+};
+
+// Chevrons at the ends of a scrolling row that show while more of the row lies that way.
+class ScrollHint : public tl::Behaviour {
+  TL_COMPONENT(ScrollHint, tl::Behaviour)
+ public:
+  tl::Ref<tl::Object> left, right;
   void on_late_frame() override;
 };
 
