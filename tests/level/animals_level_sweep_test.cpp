@@ -3,6 +3,7 @@
 // find the ground. One random animal is shot half way, so a dead body falls too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -25,21 +26,28 @@ constexpr float kDt = 0.1f;
 // How far a body's origin may sit under the terrain's surface (its feet sink into slopes).
 constexpr float kSink = 0.3f;
 
+// A few levels of one environment per case: the cases run side by side, and each pays
+// the first load of the hunting ground once.
+constexpr int kLevelsPerCase = 5;
+
 struct Sweep {
-  int level;
+  int first;
   bool snow;
 };
 
-void PrintTo(const Sweep& s, std::ostream* os) { *os << "level " << s.level << (s.snow ? " snow" : " forest"); }
+void PrintTo(const Sweep& s, std::ostream* os) {
+  *os << "levels " << s.first << " to " << s.first + kLevelsPerCase - 1 << (s.snow ? " snow" : " forest");
+}
 
 std::string name_of(const ::testing::TestParamInfo<Sweep>& p) {
-  return std::string(p.param.snow ? "Snow" : "Forest") + "Level" + std::to_string(p.param.level);
+  return std::string(p.param.snow ? "Snow" : "Forest") + "Levels" + std::to_string(p.param.first) + "To" +
+         std::to_string(p.param.first + kLevelsPerCase - 1);
 }
 
 std::vector<Sweep> all_runs() {
   std::vector<Sweep> out;
   for (bool snow : {false, true})
-    for (int l = 0; l < level_count(); ++l) out.push_back({l, snow});
+    for (int l = 0; l < level_count(); l += kLevelsPerCase) out.push_back({l, snow});
   return out;
 }
 
@@ -59,13 +67,12 @@ std::vector<tl::Object*> moving_parts(tl::Engine& e) {
   return out;
 }
 
-class LevelSweep : public ::testing::TestWithParam<Sweep> {};
-
-TEST_P(LevelSweep, EveryAnimalStaysOnTheGround) {
-  const Sweep run = GetParam();
-  Game_Handler::Snow = run.snow;
+// One level played out, standing still, over its whole time limit.
+void sweep_level(int level, bool snow) {
+  SCOPED_TRACE("level " + std::to_string(level) + (snow ? " snow" : " forest"));
+  Game_Handler::Snow = snow;
   gameplay_test::Headless h;
-  h.open_level(run.level);
+  h.open_level(level);
   h.start_play();
   Game_Handler::Snow = false;
   ASSERT_TRUE(GamePlay_GUI_Handler::instance);
@@ -75,7 +82,7 @@ TEST_P(LevelSweep, EveryAnimalStaysOnTheGround) {
 
   std::vector<std::pair<tl::Ref<Enemy>, int>> grounded_frames;
   for (Enemy* en : h.engine.find_all<Enemy>()) grounded_frames.push_back({tl::Ref<Enemy>(en), 0});
-  const LevelRow& row = level_row(run.level);
+  const LevelRow& row = level_row(level);
   const int frames = static_cast<int>((row.time_limit - 1) / kDt);
   bool shot = false;
   int dead_bodies = 0;
@@ -108,6 +115,13 @@ TEST_P(LevelSweep, EveryAnimalStaysOnTheGround) {
   }
   for (const std::string& l : h.engine.log_lines())
     EXPECT_EQ(l.find("fell under the ground"), std::string::npos) << l;
+}
+
+class LevelSweep : public ::testing::TestWithParam<Sweep> {};
+
+TEST_P(LevelSweep, EveryAnimalStaysOnTheGround) {
+  const Sweep run = GetParam();
+  for (int l = run.first; l < std::min(run.first + kLevelsPerCase, level_count()); ++l) sweep_level(l, run.snow);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLevels, LevelSweep, ::testing::ValuesIn(all_runs()), name_of);
