@@ -5,29 +5,10 @@
 
 #include "platform/core/ContentRegistry.h"
 #include "platform/settings/PlayerSettings.h"
+#include "state/GameState.h"
 #include "state/Global_Scripts.h"
 
 namespace tl {
-
-// The game's statics hold for a whole run. A program that starts several runs in one
-// process (the bot, tests) gets each one at its launch values: they are noted before the
-// first run and put back before every later one.
-void restore_launch_statics() {
-  struct Saved {
-    const FieldInfo* field;
-    Value value;
-  };
-  static std::vector<Saved> saved;
-  static bool noted = false;
-  if (!noted) {
-    noted = true;
-    for (auto& [name, type] : TypeRegistry::get().all())
-      for (auto& f : type->fields)
-        if (f.is_static && f.set) saved.push_back({&f, f.get(nullptr)});
-    return;
-  }
-  for (auto& s : saved) s.field->set(nullptr, s.value);
-}
 
 std::vector<std::function<void(App&)>>& App::setup_hooks() {
   static std::vector<std::function<void(App&)>> hooks;
@@ -61,8 +42,8 @@ App::App(const Options& o) : opts_(o) {
   services_ = std::make_unique<GameServices>(*engine_, device_, GameServices::Config{o.ads, dir, service_settings}, &problems);
   for (const std::string& p : problems) std::fprintf(stderr, "timberline: %s\n", p.c_str());
   ContentRegistry::install(*engine_);
-  Global_Scripts::reset_for_new_run();
-  restore_launch_statics();
+  // Each App is a run: it starts from a fresh game state, as a launch would.
+  GameState::begin_run();
   if (o.level) Global_Scripts::CurrLevelIndex = *o.level;
   if (o.snow) {
     // The environment flag lives on the gameplay dressing class.

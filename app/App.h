@@ -37,9 +37,6 @@ struct Options {
   std::vector<std::pair<std::string, std::string>> settings;  // --set key=value
 };
 
-// Puts every settable static of the game back to its value at the first run's start.
-void restore_launch_statics();
-
 class App {
  public:
   explicit App(const Options& o);

@@ -8,6 +8,7 @@
 #include "platform/core/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Ui.h"
+#include "state/GameState.h"
 
 class GamePlay_GUI_Handler : public tl::Behaviour, public LevelListener {
   TL_COMPONENT(GamePlay_GUI_Handler, tl::Behaviour)
@@ -72,7 +73,7 @@ class GamePlay_GUI_Handler : public tl::Behaviour, public LevelListener {
   tl::Ref<tl::Object> EnvironmentObj;
   tl::AudioClipPtr Click;
 
-  static inline tl::Ref<GamePlay_GUI_Handler> instance;
+  static inline tl::Ref<GamePlay_GUI_Handler>& instance = game_run.GamePlay_GUI_Handler_instance;
 
   // Buttons.
   void OnTapPause();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "state/GameState.h"
 
 class CutScenes : public tl::Behaviour {
   TL_COMPONENT(CutScenes, tl::Behaviour)
@@ -14,7 +15,7 @@ class CutScenes : public tl::Behaviour {
   std::vector<tl::Ref<tl::Object>> TotalBirds;       // one flock pose per level
   tl::Ref<tl::Object> CutSceneBirds;
 
-  static inline tl::Ref<CutScenes> instance;
+  static inline tl::Ref<CutScenes>& instance = game_run.CutScenes_instance;
 
   void on_created() override;
   void on_first_frame() override;

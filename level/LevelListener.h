@@ -6,6 +6,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Ui.h"
+#include "state/GameState.h"
 
 class LevelListener {
  public:
@@ -20,16 +21,13 @@ class LevelListener {
   virtual tl::Ref<tl::Object> blood_overlay() const = 0;
 
   // The registered HUD, or null once its scene is gone.
-  static LevelListener* current() { return dynamic_cast<LevelListener*>(registered_.get()); }
+  static LevelListener* current() { return dynamic_cast<LevelListener*>(game_run.level_listener.get()); }
   // Called by the HUD when it is created.
   template <class Hud>
   static void listen(Hud& hud) {
-    registered_ = tl::Ref<tl::Behaviour>(&hud);
+    game_run.level_listener = tl::Ref<tl::Behaviour>(&hud);
   }
 
  protected:
   ~LevelListener() = default;
-
- private:
-  static inline tl::Ref<tl::Behaviour> registered_;
 };

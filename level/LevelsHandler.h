@@ -6,6 +6,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Ui.h"
+#include "state/GameState.h"
 
 class LevelsHandler : public tl::Behaviour {
   TL_COMPONENT(LevelsHandler, tl::Behaviour)
@@ -34,8 +35,8 @@ class LevelsHandler : public tl::Behaviour {
   std::vector<tl::Ref<tl::Object>> PlayerPostions;
   std::vector<tl::Ref<tl::Object>> Animals;
 
-  static inline tl::Ref<LevelsHandler> instance;
-  static inline bool isInfrared = false;
+  static inline tl::Ref<LevelsHandler>& instance = game_run.LevelsHandler_instance;
+  static inline bool& isInfrared = game_run.isInfrared;
 
   void Target_Instantiater();
   void EnemyGenerator(int animalCount);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "state/GameState.h"
 
 class MissionHandler : public tl::Behaviour {
   TL_COMPONENT(MissionHandler, tl::Behaviour)
@@ -22,7 +23,7 @@ class MissionHandler : public tl::Behaviour {
   std::vector<tl::Ref<tl::Object>> DisableObjects;
 
   // Declared for scene code; the class never registers itself.
-  static inline tl::Ref<MissionHandler> instance;
+  static inline tl::Ref<MissionHandler>& instance = game_run.MissionHandler_instance;
 
   void Target_Instantiater();
   void EnemyGenerator(int TargetIndex);

@@ -5,6 +5,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Ui.h"
+#include "state/GameState.h"
 
 class Timer : public tl::Behaviour {
   TL_COMPONENT(Timer, tl::Behaviour)
@@ -15,7 +16,7 @@ class Timer : public tl::Behaviour {
   std::string minutes;
   std::string seconds;
 
-  static inline tl::Ref<Timer> timemanager;
+  static inline tl::Ref<Timer>& timemanager = game_run.Timer_timemanager;
 
   void on_created() override;
   void on_frame() override;

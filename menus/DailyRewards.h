@@ -8,6 +8,7 @@
 #include "menus/Reward.h"
 #include "platform/core/Engine.h"
 #include "platform/device/Device.h"
+#include "state/GameState.h"
 
 class DailyRewards : public tl::Behaviour {
   TL_COMPONENT(DailyRewards, tl::Behaviour)
@@ -33,7 +34,7 @@ class DailyRewards : public tl::Behaviour {
   bool isSingleton = false;
   bool isInitialized = false;
   menus::Notification<bool, std::string> onInitialize;
-  static inline tl::Ref<DailyRewards> instance;
+  static inline tl::Ref<DailyRewards>& instance = game_run.DailyRewards_instance;
 
   void GiftBtn();
   void CheckRewards();

@@ -8,6 +8,7 @@
 #include "platform/core/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Ui.h"
+#include "state/GameState.h"
 
 class Guns_Selection : public tl::Behaviour {
   TL_COMPONENT(Guns_Selection, tl::Behaviour)
@@ -47,8 +48,8 @@ class Guns_Selection : public tl::Behaviour {
   // The rifle on show, 0 to 9.
   int g_no = 0;
 
-  static inline int checkGunIndex = 0;
-  static inline tl::Ref<Guns_Selection> instance;
+  static inline int& checkGunIndex = game_run.checkGunIndex;
+  static inline tl::Ref<Guns_Selection>& instance = game_run.Guns_Selection_instance;
 
   void GunModelsBtn(int g);
   void NextModleBtn();

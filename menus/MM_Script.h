@@ -9,6 +9,7 @@
 #include "platform/core/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Ui.h"
+#include "state/GameState.h"
 
 class MM_Script : public tl::Behaviour {
   TL_COMPONENT(MM_Script, tl::Behaviour)
@@ -29,7 +30,7 @@ class MM_Script : public tl::Behaviour {
   tl::Ref<tl::Object> MMCutScebeObj;
   tl::AssetHandlePtr Handle;
 
-  static inline tl::Ref<MM_Script> instance;
+  static inline tl::Ref<MM_Script>& instance = game_run.MM_Script_instance;
 
   void OnPlayButtonClicked();
   void ProfileBtn();

@@ -10,6 +10,7 @@
 #include "platform/core/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Ui.h"
+#include "state/GameState.h"
 
 class MissionSelection : public tl::Behaviour {
   TL_COMPONENT(MissionSelection, tl::Behaviour)
@@ -49,8 +50,8 @@ class MissionSelection : public tl::Behaviour {
   // The player header, on the screen and on the loading panel.
   menus::MenuHeader Header;
 
-  static inline bool ActiveMission = false;
-  static inline tl::Ref<MissionSelection> instance;
+  static inline bool& ActiveMission = game_run.ActiveMission;
+  static inline tl::Ref<MissionSelection>& instance = game_run.MissionSelection_instance;
 
   void SafariModeBtn();
   void SniperModeBtn();

@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "state/GameState.h"
 
 class Game_Handler : public tl::Behaviour {
   TL_COMPONENT(Game_Handler, tl::Behaviour)
  public:
   // Chosen in the selection scene; false (forest) until a player picks snow.
-  static inline bool Snow = false;
+  static inline bool& Snow = game_run.Snow;
 
   std::vector<tl::MaterialPtr> skyboxes;  // 0 snow, 1 forest
   tl::Ref<tl::Object> SnowSound;

@@ -7,6 +7,7 @@
 
 #include "platform/ads/AdNetwork.h"
 #include "platform/core/Engine.h"
+#include "state/GameState.h"
 
 enum class RewardType : int { STORE_COINS = 0, UNLOCK_SKINS = 1, UNLOCK_MASK = 2, REVIVE = 3 };
 
@@ -21,7 +22,7 @@ class HarborAdsManager : public tl::Behaviour {
  public:
   using delayFunCall = std::function<void()>;
 
-  static inline tl::Ref<HarborAdsManager> Instance;
+  static inline tl::Ref<HarborAdsManager>& Instance = game_run.HarborAdsManager_Instance;
 
   std::string adnet_AppID;
   std::string adnet_InterID;

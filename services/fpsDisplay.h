@@ -7,6 +7,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Ui.h"
+#include "state/GameState.h"
 
 class fpsDisplay : public tl::Behaviour {
   TL_COMPONENT(fpsDisplay, tl::Behaviour)
@@ -14,7 +15,7 @@ class fpsDisplay : public tl::Behaviour {
   float deltaTime = 0;
 
   // Whether the overlay shows; shared so a toggle survives scene changes.
-  static inline bool shown = false;
+  static inline bool& shown = game_run.fps_shown;
   std::string toggle_key = "f3";
 
   // What the overlay reads this frame.

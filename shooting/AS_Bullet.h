@@ -9,6 +9,7 @@
 #include "platform/core/Engine.h"
 #include "platform/shooting/ActionPreset.h"
 #include "platform/shooting/ShotSource.h"
+#include "state/GameState.h"
 
 // One strike candidate of a sweep.
 struct casthit {
@@ -53,7 +54,7 @@ class AS_Bullet : public tl::Behaviour, public tl::ShotSource {
   int hitcount = 0;
   bool targetdetected = false;
 
-  static inline tl::Ref<AS_Bullet> instance;
+  static inline tl::Ref<AS_Bullet>& instance = game_run.AS_Bullet_instance;
   // Every layer but 2, 4, 26, 27 and 29.
   static constexpr int ignoreWalkThru = -738197525;
   // Told of each strike just before it lands (the shot record listens).

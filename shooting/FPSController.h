@@ -5,6 +5,7 @@
 #include "platform/core/Render.h"
 #include "platform/shooting/CharacterMotor.h"
 #include "platform/shooting/LookReceiver.h"
+#include "state/GameState.h"
 
 class FPSController : public tl::Behaviour, public tl::LookReceiver {
   TL_COMPONENT(FPSController, tl::Behaviour)
@@ -35,7 +36,7 @@ class FPSController : public tl::Behaviour, public tl::LookReceiver {
   tl::Quat localCameraRotationTemp;
   tl::Vec3 localCameraRotationOffset;
 
-  static inline tl::Ref<FPSController> instance;
+  static inline tl::Ref<FPSController>& instance = game_run.FPSController_instance;
 
   void Move(tl::Vec3 directionVector);
   void Jump(bool jump);

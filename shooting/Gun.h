@@ -13,6 +13,7 @@
 #include "shooting/FPSController.h"
 #include "shooting/TimeManager.h"
 #include "shooting/bulletRayHit.h"
+#include "state/GameState.h"
 
 class Gun : public bulletRayHit, public tl::RifleSlot {
   TL_COMPONENT(Gun, bulletRayHit)
@@ -72,8 +73,8 @@ class Gun : public bulletRayHit, public tl::RifleSlot {
   tl::Ref<tl::Object> followInitialPosition;
   tl::Ref<tl::ParticleSystem> fireGlow;
 
-  static inline bool camDetachChk = false;
-  static inline tl::Ref<Gun> instance;
+  static inline bool& camDetachChk = game_run.camDetachChk;
+  static inline tl::Ref<Gun>& instance = game_run.Gun_instance;
 
   void SetActive(bool active);
   void Shoot();

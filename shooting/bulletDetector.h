@@ -4,6 +4,7 @@
 #include "platform/shooting/ActionDetector.h"
 #include "platform/shooting/ActionPreset.h"
 #include "shooting/TimeManager.h"
+#include "state/GameState.h"
 
 class bulletDetector : public tl::ActionDetector {
   TL_COMPONENT(bulletDetector, tl::ActionDetector)
@@ -11,7 +12,7 @@ class bulletDetector : public tl::ActionDetector {
   tl::Ref<tl::ActionPreset> ActionPresets;
   tl::Ref<TimeManager> time;
   bool folowChkSecond = false;
-  static inline tl::Ref<bulletDetector> instance;
+  static inline tl::Ref<bulletDetector>& instance = game_run.bulletDetector_instance;
 
   void slowMotionNow(float timeValue, float duration);
   void TimeReset();

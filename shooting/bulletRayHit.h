@@ -3,13 +3,14 @@
 // at impact the zone reward; near the target it deepens the slow motion, and an obstacle
 // that is not a target ends the follow.
 #include "platform/core/Engine.h"
+#include "state/GameState.h"
 
 class bulletRayHit : public tl::Behaviour {
   TL_COMPONENT(bulletRayHit, tl::Behaviour)
  public:
   bool firstDetecte = false;
   bool runningDetect = false;
-  static inline bool Bullet_hitted = false;
+  static inline bool& Bullet_hitted = game_run.Bullet_hitted;
 
   // The three stages, run by the physics step.
   void FirstDetected();

@@ -3,11 +3,6 @@
 #include "platform/core/ContentRegistry.h"
 #include "platform/core/TypeInfo.h"
 
-// A run opens on the last level until a menu chooses one (reset_for_new_run sets it).
-int Global_Scripts::CurrLevelIndex = 0;
-bool Global_Scripts::timeOver = false;
-bool Global_Scripts::GameStarted = false;
-
 void Global_Scripts::reset_for_new_run() {
   CurrLevelIndex = tl::ContentRegistry::content_sizes().levels - 1;
   timeOver = false;
