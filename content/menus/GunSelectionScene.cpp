@@ -3,6 +3,7 @@
 #include "content/menus/MenuWidgets.h"
 #include "content/menus/ShopRangeCard.h"
 #include "content/shooting/RifleTable.h"
+#include "content/shooting/ShootingParts.h"
 #include "effects/Rotate.h"
 #include "menus/Guns_Selection.h"
 #include "platform/core/ContentRegistry.h"
@@ -21,24 +22,8 @@ tl::MeshData placed(tl::MeshData m, tl::Vec3 pos, tl::Quat rot = {}, tl::Vec3 sc
   return mg::transformed(std::move(m), tl::Mat4::trs(pos, rot, scale));
 }
 
-// A low-poly rifle: each step up the catalogue is longer, darker and carries more scope.
-std::shared_ptr<const tl::MeshData> rifle_mesh(int i) {
-  const float len = 1.0f + i * 0.05f;
-  const Color wood{0.45f - i * 0.02f, 0.28f - i * 0.01f, 0.14f, 1};
-  const Color steel{0.25f - i * 0.01f, 0.27f - i * 0.01f, 0.3f, 1};
-  const Quat along_z = Quat::euler(90, 0, 0);
-  std::vector<tl::MeshData> parts = {
-      placed(mg::box({0.07f, 0.14f, 0.42f}, wood), Vec3{0, -0.02f, -len * 0.32f}, Quat{}, Vec3::one()),
-      placed(mg::box({0.08f, 0.09f, 0.34f}, steel), Vec3{0, 0.03f, 0.02f}, Quat{}, Vec3::one()),
-      placed(mg::cylinder(0.018f + i * 0.001f, len * 0.6f, 8, steel), Vec3{0, 0.05f, len * 0.38f}, along_z,
-                      Vec3::one()),
-      placed(mg::cylinder(0.035f + i * 0.002f, 0.26f + i * 0.015f, 10, {0.1f, 0.1f, 0.12f, 1}),
-                      Vec3{0, 0.14f, 0.04f}, along_z, Vec3::one()),
-      placed(mg::box({0.05f, 0.12f + (i % 3) * 0.03f, 0.08f}, steel), Vec3{0, -0.07f, 0.05f}, Quat{},
-                      Vec3::one()),
-  };
-  return std::make_shared<tl::MeshData>(mg::merge(parts));
-}
+// The rifle on the stand is the one the player will hold, built from the same description.
+std::shared_ptr<const tl::MeshData> rifle_mesh(int i) { return tl::shooting_parts::rifle_display_mesh(i); }
 
 tl::Object& mesh_object(tl::Scene& s, tl::Object* parent, const std::string& name,
                         std::shared_ptr<const tl::MeshData> mesh, Vec3 pos) {

@@ -74,6 +74,14 @@ Object& rifle_model(Scene& s, Object& parent, int rifle) {
   return r;
 }
 
+art::MeshPtr rifle_display_mesh(int rifle) {
+  RifleArt art = rifle_art(rifle);
+  art::MeshBuilder b;
+  b.append(*art.body, {}).append(*art.bolt, {kBoltRest, {}, Vec3::one()});
+  b.append(*art.magazine, {kMagazineRest, {}, Vec3::one()}).append(*art.scope, {kScopeRest, {}, Vec3::one()});
+  return b.build();
+}
+
 Object& dummy_model(Scene& s, Object& parent, int rifle) {
   RifleArt art = rifle_art(rifle);
   Object& d = s.create("DummyGun" + std::to_string(rifle), &parent);

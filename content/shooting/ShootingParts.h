@@ -17,6 +17,8 @@ struct RifleArt {
   art::MeshPtr body, bolt, magazine, scope;
 };
 RifleArt rifle_art(int rifle);
+// The rifle's parts in one mesh, at their places on the rifle: the shop's model.
+art::MeshPtr rifle_display_mesh(int rifle);
 art::MeshPtr bullet_mesh(int variant);
 art::MeshPtr fin_mesh();
 art::MeshPtr shell_mesh();
