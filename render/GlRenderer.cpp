@@ -12,6 +12,9 @@ namespace tl {
 
 namespace {
 
+// Meshes with more triangles than this are split into pieces of about this many.
+constexpr size_t kChunkTriangles = 2048;
+
 struct MeshVertex {
   float pos[3];
   uint8_t color[4];
@@ -29,6 +32,54 @@ struct UiVertex {
 static_assert(sizeof(UiVertex) == 44);
 
 uint8_t u8(float f) { return static_cast<uint8_t>(std::lround(std::clamp(std::isfinite(f) ? f : 0.0f, 0.0f, 1.0f) * 255.0f)); }
+
+// Reorders the triangles by cells of a grid over the mesh's widest two axes, so each cell's
+// triangles are one index range, and returns the new indices with the ranges in `out`.
+template <class Chunk>
+std::vector<uint32_t> split_into_chunks(const std::vector<Vec3>& pos, const std::vector<uint32_t>& idx, std::vector<Chunk>& out) {
+  Vec3 lo = pos[idx[0]], hi = lo;
+  for (uint32_t i : idx) {
+    lo = {std::min(lo.x, pos[i].x), std::min(lo.y, pos[i].y), std::min(lo.z, pos[i].z)};
+    hi = {std::max(hi.x, pos[i].x), std::max(hi.y, pos[i].y), std::max(hi.z, pos[i].z)};
+  }
+  Vec3 size = hi - lo;
+  // The two widest axes span the grid.
+  int a = 0, b = 2;
+  if (size.y > std::min(size.x, size.z)) (size.x < size.z ? a : b) = 1;
+  const size_t tris = idx.size() / 3;
+  const int cells = std::max(1, static_cast<int>(std::lround(std::sqrt(static_cast<double>(tris) / kChunkTriangles))));
+  auto cell_of = [&](size_t t) {
+    Vec3 c = (pos[idx[3 * t]] + pos[idx[3 * t + 1]] + pos[idx[3 * t + 2]]) * (1.0f / 3.0f);
+    auto along = [&](int axis) {
+      float span = size[axis];
+      float f = span > 0 ? ((axis == 0 ? c.x : axis == 1 ? c.y : c.z) - (axis == 0 ? lo.x : axis == 1 ? lo.y : lo.z)) / span : 0;
+      return std::clamp(static_cast<int>(f * static_cast<float>(cells)), 0, cells - 1);
+    };
+    return along(a) * cells + along(b);
+  };
+  std::vector<std::vector<uint32_t>> by_cell(static_cast<size_t>(cells * cells));
+  for (size_t t = 0; t < tris; ++t) {
+    auto& list = by_cell[static_cast<size_t>(cell_of(t))];
+    list.insert(list.end(), {idx[3 * t], idx[3 * t + 1], idx[3 * t + 2]});
+  }
+  std::vector<uint32_t> sorted;
+  sorted.reserve(idx.size());
+  for (const auto& list : by_cell) {
+    if (list.empty()) continue;
+    Chunk c;
+    c.first = static_cast<GLsizei>(sorted.size());
+    c.count = static_cast<GLsizei>(list.size());
+    Vec3 clo = pos[list[0]], chi = clo;
+    for (uint32_t i : list) {
+      clo = {std::min(clo.x, pos[i].x), std::min(clo.y, pos[i].y), std::min(clo.z, pos[i].z)};
+      chi = {std::max(chi.x, pos[i].x), std::max(chi.y, pos[i].y), std::max(chi.z, pos[i].z)};
+    }
+    c.bounds = {(clo + chi) * 0.5f, (chi - clo) * 0.5f};
+    out.push_back(c);
+    sorted.insert(sorted.end(), list.begin(), list.end());
+  }
+  return sorted;
+}
 
 bool finite(const Mat4& m) {
   for (float f : m.m)
@@ -111,6 +162,14 @@ struct GlRenderer::GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei count = 0;
   bool valid = false;
+  // A big mesh (the ground, a whole forest) is stored as pieces of nearby triangles, each
+  // culled on its own: the software rasteriser shades every vertex it is given, and most
+  // of the ground is behind the camera or outside its view.
+  struct Chunk {
+    GLsizei first = 0, count = 0;  // in indices
+    Bounds bounds;                 // in the mesh's own space
+  };
+  std::vector<Chunk> chunks;
   ~GpuMesh() {
     if (vao) gl::DeleteVertexArrays(1, &vao);
     if (vbo) gl::DeleteBuffers(1, &vbo);
@@ -176,6 +235,7 @@ struct GlRenderer::DrawItem {
   const MeshInstance* inst;
   const GpuMesh* gpu;
   float dist;
+  GLsizei first = 0, count = 0;  // the index range drawn
 };
 
 GlRenderer::GlRenderer() = default;
@@ -410,6 +470,8 @@ const GlRenderer::GpuMesh* GlRenderer::mesh_for(const std::shared_ptr<const Mesh
       std::fprintf(stderr, "timberline: a mesh indexes vertex %u of %zu; not drawn\n", i, n);
       return nullptr;
     }
+  g.chunks.clear();
+  if (indices.size() / 3 > kChunkTriangles) indices = split_into_chunks(d.positions, indices, g.chunks);
   std::vector<MeshVertex> verts(n);
   bool has_color = d.colors.size() == n, has_uv = d.uvs.size() == n;
   for (size_t i = 0; i < n; ++i) {
@@ -632,7 +694,18 @@ void GlRenderer::collect_visible(const CameraFrame& f) {
     const GpuMesh* g = mesh_for(*chosen);
     if (!g) continue;
     float alpha = mi.material.color.a * mi.material.alpha;
-    (alpha < 0.999f ? blended_ : opaque_).push_back({&mi, g, d});
+    auto& items = alpha < 0.999f ? blended_ : opaque_;
+    if (g->chunks.empty()) {
+      items.push_back({&mi, g, d, 0, g->count});
+      continue;
+    }
+    const float scale = std::max({sx, sy, sz});
+    for (const GpuMesh::Chunk& ch : g->chunks) {
+      Vec3 cc = mi.world.transform_point(ch.bounds.center);
+      float cr = ch.bounds.extents.length() * scale;
+      if (!f.frustum.sphere_visible(cc, cr)) continue;
+      items.push_back({&mi, g, (cc - cam.position).sqr_length(), ch.first, ch.count});
+    }
   }
   std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) { return a.dist < b.dist; });
   std::sort(blended_.begin(), blended_.end(), [](const DrawItem& a, const DrawItem& b) { return a.dist > b.dist; });
@@ -667,9 +740,10 @@ void GlRenderer::draw_items(const CameraFrame& f, const std::vector<DrawItem>& i
     gl::Uniform2f(M.mask, mat.emissive ? 1.0f : 0.0f, it.inst->outline ? 1.0f : 0.0f);
     gl::BindTexture(GL_TEXTURE_2D, gl_texture(mat.texture));
     gl::BindVertexArray(it.gpu->vao);
-    gl::DrawElements(GL_TRIANGLES, it.gpu->count, GL_UNSIGNED_INT, nullptr);
+    gl::DrawElements(GL_TRIANGLES, it.count, GL_UNSIGNED_INT,
+                     reinterpret_cast<const void*>(static_cast<uintptr_t>(it.first) * sizeof(uint32_t)));
     ++stats_.draw_calls;
-    stats_.triangles += it.gpu->count / 3;
+    stats_.triangles += it.count / 3;
   }
 }
 

@@ -339,6 +339,50 @@ TEST_F(RendererTest, PostEffectsChangeThePictureAsIntended) {
   }
 }
 
+// A mesh too big to draw whole (a level's ground) is drawn in pieces culled one by one:
+// the part in view is drawn without holes, however the mesh is placed, and far fewer
+// triangles go to the GPU than the mesh has.
+TEST_F(RendererTest, BigMeshesDrawOnlyTheirPiecesInViewWithoutHoles) {
+  auto ground = std::make_shared<MeshData>(meshgen::grid(400, 400, 120, 120, {}, [](Vec3, Vec3) { return Color{1, 0, 0, 1}; }));
+  const int total = static_cast<int>(ground->triangle_count());
+  struct Case {
+    const char* name;
+    Mat4 placed;
+    CameraView cam;
+    int y0;           // rows from here down must be all ground
+    float most_drawn;  // of the mesh's triangles
+  };
+  auto down = [](Vec3 from) {
+    CameraView c;
+    c.position = from;
+    c.rotation = Quat::euler(90, 0, 0);
+    c.far_clip = 500;
+    return c;
+  };
+  const Case cases[] = {
+      {"looking down on its middle", Mat4{}, down({0, 30, 0}), 0, 0.3f},
+      {"looking down near a corner", Mat4{}, down({-180, 25, 170}), 0, 0.1f},
+      {"from its edge over the ground", Mat4{}, look({0, 2, -199}, {0, 0, 0}), H / 2 + 10, 0.95f},
+      {"turned, moved far and scaled", Mat4::trs({600, -1, 600}, Quat::euler(0, 37, 0), {0.5f, 0.5f, 0.5f}),
+       down({640, 25, 610}), 0, 0.4f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawList d;
+    d.cameras.push_back(c.cam);
+    d.cameras.back().clear = ClearMode::Color;
+    d.cameras.back().clear_color = {0, 0, 1, 1};
+    MeshInstance mi{ground, c.placed, {}};
+    mi.material.unlit = true;
+    mi.material.double_sided = true;
+    d.meshes.push_back(mi);
+    Frame f = frame(d);
+    EXPECT_FLOAT_EQ(f.lit_fraction(0, c.y0, W, H), 1.0f);
+    EXPECT_GT(renderer_->stats().triangles, 0);
+    EXPECT_LE(renderer_->stats().triangles, static_cast<int>(c.most_drawn * static_cast<float>(total)));
+  }
+}
+
 TEST_F(RendererTest, MeshesReuploadWhenTheyChangeOrAreReplaced) {
   auto mesh = std::make_shared<MeshData>(meshgen::box({4, 4, 4}, Color::red()));
   DrawList d;
