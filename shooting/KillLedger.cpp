@@ -83,10 +83,13 @@ tl::KillEntry KillLedger::entry_for(tl::Object& animal, int64_t* hit) {
     k.shots = r.serial;
     if (hit_ && hit_shot_ == r.serial) *hit = hit_;
     // Where the shot met the animal, and the deepest zone it went through.
+    // The distance is the one to the zone that counts.
     for (const shot::Strike& s : r.strikes) {
       if (!s.on_target) continue;
-      if (k.distance_m == 0) k.distance_m = tl::distance(r.muzzle, s.point);
-      if (k.zone.empty() || (is_vital(s.tag) && !is_vital(k.zone))) k.zone = s.tag;
+      if (k.zone.empty() || (is_vital(s.tag) && !is_vital(k.zone))) {
+        k.zone = s.tag;
+        k.distance_m = tl::distance(r.muzzle, s.point);
+      }
     }
     if (k.distance_m == 0 && !r.points.empty()) k.distance_m = tl::distance(r.muzzle, r.points.back());
   }

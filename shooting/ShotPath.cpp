@@ -206,13 +206,14 @@ void ShotRecorder::strike(AS_Bullet& flight, const tl::RaycastHit& hit) {
   record_.strikes.push_back(std::move(st));
 }
 
-// The path ends at the last strike: samples past it (the sweep looks back along the
-// stretch just flown) are dropped and the strike itself closes the line.
+// The path ends at the first strike, where the bullet was spent: samples past it (the
+// sweep looks back along the stretch just flown, and strikes everything it finds there)
+// are dropped and the strike itself closes the line.
 void ShotRecorder::finish() {
   record_.finished = true;
   flight_ = {};
   if (record_.strikes.empty() || record_.points.empty()) return;
-  const shot::Strike& last = record_.strikes.back();
+  const shot::Strike& last = record_.strikes.front();
   float s = along(record_, last.point);
   while (record_.points.size() > 1 && along(record_, record_.points.back()) >= s) {
     record_.points.pop_back();

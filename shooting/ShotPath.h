@@ -49,7 +49,7 @@ struct Record {
   float muzzle_velocity = 0;
   float mass = 1;                 // the bullet's rigid body
   bool drops = false;             // its rigid body uses gravity
-  std::vector<tl::Vec3> points;   // one per physics step, the last is the strike
+  std::vector<tl::Vec3> points;   // one per physics step, the last is the first strike
   std::vector<float> times;       // flight time of each point, s
   std::vector<Strike> strikes;    // in the order the bullet made them
   bool has_target = false;

@@ -5,6 +5,7 @@
 
 #include "../hud/gameplay_fixture.h"
 #include "hud/ShotCard.h"
+#include "level/DamageManager.h"
 #include "platform/shooting/ScriptControls.h"
 #include "platform/store/HunterLog.h"
 #include "platform/store/PlayerState.h"
@@ -54,6 +55,18 @@ TEST(ShotCardLevels, EveryLevelsHeartShotReadsBackOnItsCard) {
       EXPECT_NEAR(c.drop, f.to_path(r.points.back()).drop, 0.01f);
       EXPECT_NEAR(c.distance, tl::distance(r.muzzle, r.points.back()), 0.01f);
       EXPECT_EQ(card->Verdict->text, c.verdict);
+      // A kill goes on the hunter's log with its level, ground and the coins its shot paid.
+      h.frames(2);
+      if (heart->root_object().get<DamageManager>()->isDead) {
+        std::vector<tl::KillEntry> kills = h.store->table<tl::HunterLog>().kills();
+        ASSERT_EQ(kills.size(), 1u);
+        EXPECT_EQ(kills[0].level, level);
+        EXPECT_EQ(kills[0].environment, snow ? "snow" : "forest");
+        EXPECT_EQ(heart->root_object().name.find(kills[0].kind) != std::string::npos, true) << kills[0].kind;
+        EXPECT_EQ(kills[0].coins, h.store->get_int("Coins"));
+        EXPECT_EQ(kills[0].shots, 1);
+        EXPECT_NEAR(kills[0].distance_m, c.distance, 2);
+      }
       if (c.hit) {
         ++hits;
         EXPECT_FALSE(c.zones.empty());

@@ -73,7 +73,7 @@ TEST_F(ShotCard, PathIsEveryPhysicsStepFromMuzzleToStrikeAndTheCardsDropMatchesI
   for (size_t i = 1; i + 1 < r.points.size(); ++i) EXPECT_NEAR(r.times[i] - r.times[i - 1], 0.02f, 1e-5f);
   // Each step covers muzzle velocity x step length.
   EXPECT_NEAR(tl::distance(r.points[1], r.points[2]), r.muzzle_velocity * 0.02f, 0.05f);
-  EXPECT_EQ(tl::distance(r.points.back(), r.strikes.back().point), 0);
+  EXPECT_EQ(tl::distance(r.points.back(), r.strikes.front().point), 0);
 
   shot::Reading card = shot::read(r);
   ASSERT_TRUE(card.valid);
