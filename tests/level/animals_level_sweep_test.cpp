@@ -1,6 +1,7 @@
 // Every shipped level in both environments, played out over its whole time limit with the
-// player standing still: no animal may end up under the terrain, and every wanderer must
-// find the ground. One random animal is shot half way, so a dead body falls too.
+// player standing still: no animal may end up under the terrain, no wanderer may float
+// above it, and every wanderer must find the ground. One random animal is shot half way,
+// so a dead body falls too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,8 @@ namespace {
 constexpr float kDt = 0.1f;
 // How far a body's origin may sit under the terrain's surface (its feet sink into slopes).
 constexpr float kSink = 0.3f;
+// How far a wanderer's origin may stand above it (its capsule's round bottom on a slope).
+constexpr float kFloat = 0.5f;
 
 // A few levels of one environment per case: the cases run side by side, and each pays
 // the first load of the hunting ground once.
@@ -105,6 +108,13 @@ void sweep_level(int level, bool snow) {
     }
     for (auto& [en, n] : grounded_frames)
       if (en && en->isGrounded) ++n;
+    // Nor floating: a wanderer stands on the terrain (it cannot climb rocks or trunks).
+    for (auto& [en, n] : grounded_frames)
+      if (en) {
+        const tl::Vec3 p = en->object().position();
+        ASSERT_LE(p.y - terrain::ground_height(p.x, p.z), kFloat)
+            << en->object().name << " floats at (" << p.x << ", " << p.y << ", " << p.z << ") after " << (f + 1) * kDt << " s";
+      }
   }
   for (auto& [en, n] : grounded_frames)
     if (en) {
@@ -116,6 +126,7 @@ void sweep_level(int level, bool snow) {
   for (const std::string& l : h.engine.log_lines())
     EXPECT_EQ(l.find("fell under the ground"), std::string::npos) << l;
 }
+
 
 class LevelSweep : public ::testing::TestWithParam<Sweep> {};
 
