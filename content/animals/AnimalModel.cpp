@@ -372,8 +372,8 @@ void BodyPlan::antlers(float side) {
     Vec3 beam = w({side * reach * 0.3f, reach * 0.12f, 0});
     tube({{"Head", root, r * 1.2f, r * 1.2f}, {"Head", beam, r, r}}, BodyPart::Horn, {0, 1, 0}, 6);
     Vec3 palm0 = beam, palm1 = w({side * reach * 0.75f, reach * 0.38f, -reach * 0.05f}), palm2 = w({side * reach * 1.05f, reach * 0.55f, 0});
-    Vec3 up = hr * Vec3{-side * 0.8f, 0.6f, 0.1f};
-    tube({{"Head", palm0, reach * 0.12f, r * 0.6f}, {"Head", palm1, reach * 0.34f, r * 0.55f}, {"Head", palm2, reach * 0.22f, r * 0.5f}},
+    Vec3 up = hr * Vec3{-side * 0.35f, 0.55f, 0.75f};  // the palm faces forward and up, cupped inwards
+    tube({{"Head", palm0, reach * 0.14f, r * 0.6f}, {"Head", palm1, reach * 0.42f, r * 0.55f}, {"Head", palm2, reach * 0.3f, r * 0.5f}},
          BodyPart::Horn, up, 8);
     for (int i = 0; i < (far_ ? 0 : 4); ++i) {
       float f = -0.3f + 0.2f * static_cast<float>(i);
