@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <random>
 #include <set>
 
@@ -80,6 +82,43 @@ TEST(HuntersLog, AnActionThatFailsTakesItsRowWithItsCoins) {
   }
   auto store = tl::Store::open(dir.path());
   EXPECT_TRUE(store->table<HunterLog>().rows().empty());
+}
+
+TEST(HuntersLog, AFullDiskHoldsTheCoinsAndTheirRowTogetherUntilItRecovers) {
+  TempDir dir;
+  EXPECT_EXIT(
+      {
+        auto store = tl::Store::open(dir.path());
+        HunterLog& log = store->table<HunterLog>();
+        store->set_int("before", 1);
+        // No file may grow past its current size.
+        signal(SIGXFSZ, SIG_IGN);
+        const auto wal = std::filesystem::file_size(dir.path() / "player.db-wal");
+        rlimit limit{};
+        limit.rlim_cur = static_cast<rlim_t>(wal);
+        limit.rlim_max = RLIM_INFINITY;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
+        const std::string big(64 * 1024, 'b');
+        int64_t hit = store->atomically([&] {
+          store->set_text("big", big);
+          store->set_int("Coins", 350);
+          return log.paid_hit(*store, "Heart", 350, "");
+        });
+        log.kill(*store, hit, kill("Deer", 80, 120, ""));
+        if (log.kills().size() != 1 || store->pending_writes() == 0 || !log.has_pending()) _exit(11);
+        limit.rlim_cur = RLIM_INFINITY;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(12);
+        store->set_int("after", 1);
+        if (store->pending_writes() != 0 || log.has_pending()) _exit(13);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  auto store = tl::Store::open(dir.path());
+  EXPECT_EQ(store->get_int("Coins"), 350);
+  std::vector<KillEntry> kills = store->table<HunterLog>().kills();
+  ASSERT_EQ(kills.size(), 1u);
+  EXPECT_EQ(kills[0].coins, 350);
+  EXPECT_EQ(kills[0].zone, "Heart");
 }
 
 TEST(HuntersLog, SummaryHasTheHeaviestOfEachKindTheLongestShotAndTheHeartRatio) {
