@@ -1,4 +1,7 @@
 // "Gun Selection": the ten rifles on a stand, thumbnails, four stat bars, buy and select.
+#include <algorithm>
+#include <cmath>
+
 #include "content/menus/MenuParts.h"
 #include "content/menus/MenuWidgets.h"
 #include "content/menus/ShopRangeCard.h"
@@ -35,12 +38,40 @@ tl::Object& mesh_object(tl::Scene& s, tl::Object* parent, const std::string& nam
   return o;
 }
 
+// A rifle on a stand of its own far below the shop, with the camera that draws its thumbnail.
+void add_thumbnail(tl::Scene& s, ModelThumbnails& pictures, tl::Object& frame, int i) {
+  const Vec3 at{static_cast<float>(i) * 6.0f, -800, 0};
+  auto mesh = rifle_mesh(i);
+  tl::Object& model = mesh_object(s, nullptr, "Thumb" + std::to_string(i) + "Rifle", mesh, at);
+  model.local_rotation = Quat::euler(0, 90, 0);
+  // Side-on, the whole length in the square with a little room.
+  float length = 1.2f;
+  if (mesh && !mesh->positions.empty()) {
+    float lo = 1e9f, hi = -1e9f;
+    for (const Vec3& p : mesh->positions) lo = std::min(lo, p.z), hi = std::max(hi, p.z);
+    length = hi - lo;
+  }
+  tl::Object& eye = s.create("Thumb" + std::to_string(i) + "Camera");
+  auto& cam = eye.add<tl::Camera>();
+  cam.field_of_view = 30;
+  cam.clear_flags = tl::CameraClear::SolidColor;
+  cam.background = i % 2 ? Color{0.34f, 0.23f, 0.13f, 1} : Color{0.3f, 0.2f, 0.11f, 1};
+  cam.depth = 40;
+  const float dist = length * 0.5f / std::tan(15 * tl::kDeg2Rad) * 1.15f;
+  cam.far_clip = dist + 2;
+  eye.set_position(at + Vec3{0, 0.04f, -dist});
+  eye.look_at(at + Vec3{0, 0.02f, 0});
+  cam.set_enabled(false);
+  pictures.pictures.push_back({frame.ref(), tl::Ref<tl::Camera>(&cam)});
+}
+
 void build_showcase(tl::Scene& s, Guns_Selection& gs) {
   tl::Object& cam = s.create("ShopCamera");
   cam.set_position({0, 0.35f, -2.2f});
-  cam.look_at({0, 0.05f, 0});
-  cam.add<tl::Camera>().field_of_view = 35;
-  cam.add<ShowcaseFraming>().wide_fov = 35;
+  // Looking a little low puts the rifle high, between the title and the panels below it.
+  cam.look_at({0, -0.12f, 0});
+  cam.add<tl::Camera>().field_of_view = 40;
+  cam.add<ShowcaseFraming>().wide_fov = 40;
   tl::Object& light = s.create("ShopLight");
   light.set_rotation(Quat::euler(35, 20, 0));
   light.add<tl::Light>();
@@ -95,8 +126,8 @@ void build_gun_selection(tl::Scene& s) {
   tl::Text& name = text(s, ui, "RifleName", "", anchor::top, {0, -238}, {500, 36}, 24, palette::snow);
   name.object().add<RifleNameLabel>();
 
-  button(s, ui, "Previous", "<", anchor::left, {114, 60}, {100, 140}, palette::steel, &gs, "PreviousModleBtn");
-  button(s, ui, "Next", ">", anchor::right, {-114, 60}, {100, 140}, palette::steel, &gs, "NextModleBtn");
+  button(s, ui, "Previous", "<", anchor::left, {114, 130}, {100, 140}, palette::steel, &gs, "PreviousModleBtn");
+  button(s, ui, "Next", ">", anchor::right, {-114, 130}, {100, 140}, palette::steel, &gs, "NextModleBtn");
 
   // Stats, at the bottom right above the buy and select buttons, clear of the rifle.
   tl::Object& stats = image(s, ui, "Stats", anchor::bottom_right, {-200, 256}, {272, 180}, palette::panel).object();
@@ -151,13 +182,16 @@ void build_gun_selection(tl::Scene& s) {
   gs.PurchasedText = purchased.ref();
   gs.LowCashText = low.ref();
 
-  // Thumbnails, two rows of five at the bottom left.
-  tl::Object& thumbs = image(s, ui, "Thumbnails", anchor::bottom_left, {338, 124}, {548, 216}, palette::panel).object();
+  // Thumbnails, two rows of five at the bottom left: each shows its rifle's own model,
+  // drawn by a camera of its own (the buttons are all but clear so the picture shows).
+  tl::Object& thumbs = image(s, ui, "Thumbnails", anchor::bottom_left, {338, 124}, {548, 216}, tl::Color{0, 0, 0, 0.02f}).object();
+  auto& pictures = s.create("RifleThumbnails").add<ModelThumbnails>();
   for (int i = 0; i < tl::rifle_count(); ++i) {
     tl::Button& b = button(s, thumbs, "Thumb" + std::to_string(i), "", anchor::top_left,
-                           {58.0f + (i % 5) * 108.0f, -54.0f - (i / 5) * 108.0f}, {100, 100}, palette::wood, &gs, "GunModelsBtn", i);
-    b.object().get<tl::Image>()->sprite = "rifle_" + std::to_string(i);
-    tl::Image& hover = image(s, b.object(), "Hover", anchor::centre, {0, 0}, {100, 100}, tl::Color{1, 0.8f, 0.2f, 0.45f});
+                           {58.0f + (i % 5) * 108.0f, -54.0f - (i / 5) * 108.0f}, {100, 100}, tl::Color{1, 1, 1, 0.02f}, &gs,
+                           "GunModelsBtn", i);
+    add_thumbnail(s, pictures, b.object(), i);
+    tl::Image& hover = image(s, b.object(), "Hover", anchor::centre, {0, 0}, {100, 100}, tl::Color{1, 0.8f, 0.2f, 0.3f});
     hover.raycast_target = false;
     hover.set_enabled(false);
     text(s, b.object(), "Number", "0" + std::to_string(i + 1), anchor::top, {0, -14}, {96, 24}, 16, palette::snow);

@@ -1,4 +1,5 @@
 #include "content/menus/MenuWidgets.h"
+#include <algorithm>
 
 namespace menus_ui {
 
@@ -45,6 +46,24 @@ void EnvironmentMarks::on_late_frame() {
   const tl::Color ice{0.3f, 0.42f, 0.52f, 1}, bark{0.42f, 0.27f, 0.13f, 1};
   for (auto& t : tiles)
     if (t) t->color = snow ? ice : bark;
+}
+
+TL_DESCRIBE(ModelThumbnails) {}
+
+void ModelThumbnails::on_late_frame() {
+  const tl::ScreenState& sc = engine().screen;
+  const float w = static_cast<float>(std::max(sc.width, 1)), h = static_cast<float>(std::max(sc.height, 1));
+  for (Picture& p : pictures) {
+    if (!p.camera) continue;
+    bool shown = p.frame && p.frame->active_in_hierarchy();
+    p.camera->set_enabled(shown);
+    if (!shown) continue;
+    tl::UiRect r = tl::layout_rect(*p.frame, w, h);
+    p.camera->viewport_x = r.x / w;
+    p.camera->viewport_w = r.w / w;
+    p.camera->viewport_h = r.h / h;
+    p.camera->viewport_y = 1 - (r.y + r.h) / h;
+  }
 }
 
 TL_DESCRIBE(ScrollHint) {}

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Render.h"
 #include "platform/core/Ui.h"
 
 namespace menus_ui {
@@ -50,6 +51,19 @@ class EnvironmentMarks : public tl::Behaviour {
   tl::Ref<tl::Object> snow_mark, forest_mark;
   tl::Ref<tl::Image> backdrop;
   std::vector<tl::Ref<tl::Image>> tiles;
+  void on_late_frame() override;
+};
+
+// Cameras that draw a model into the rectangle of a widget each (a thumbnail): each camera
+// draws while its widget shows, and only there.
+class ModelThumbnails : public tl::Behaviour {
+  TL_COMPONENT(ModelThumbnails, tl::Behaviour)
+ public:
+  struct Picture {
+    tl::Ref<tl::Object> frame;
+    tl::Ref<tl::Camera> camera;
+  };
+  std::vector<Picture> pictures;
   void on_late_frame() override;
 };
 

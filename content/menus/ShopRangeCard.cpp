@@ -28,7 +28,7 @@ void ShopRangeCard::on_frame() {
 }
 
 ShopRangeCard& build_shop_range_card(tl::Scene& s, tl::Object& parent) {
-  tl::Object& panel = image(s, parent, "RangeCard", anchor::right, {-290, -120}, {360, 130}, palette::panel).object();
+  tl::Object& panel = image(s, parent, "RangeCard", anchor::bottom_left, {244, 305}, {360, 130}, palette::panel).object();
   ShopRangeCard& card = panel.add<ShopRangeCard>();
   card.cards = rifle_range_cards();
   text(s, panel, "Title", "RANGE CARD", anchor::top_left, {80, -16}, {150, 24}, 18, palette::amber, tl::TextAnchor::MiddleLeft);
