@@ -2,6 +2,7 @@
 // levels in a scrolling row.
 #include <algorithm>
 
+#include "content/gameplay/LevelTable.h"
 #include "content/menus/MenuAnimations.h"
 #include "content/menus/MenuParts.h"
 #include "content/menus/MenuWidgets.h"
@@ -16,7 +17,6 @@ namespace {
 
 using namespace menus_ui;
 
-constexpr int kLevels = 20;
 constexpr float kButtonWidth = 180, kSpacing = 24, kPadding = 30, kViewport = 1120;
 
 // Stars a level is worth: harder levels further down the list show more.
@@ -24,7 +24,7 @@ int last_star_index(int level) { return level < 7 ? 0 : (level < 14 ? 1 : 2); }
 
 // The row position that brings level i to the middle of the view, kept inside the row.
 float x_axis(int i) {
-  const float content = kPadding * 2 + kLevels * (kButtonWidth + kSpacing) - kSpacing;
+  const float content = kPadding * 2 + level_count() * (kButtonWidth + kSpacing) - kSpacing;
   const float centre = kPadding + i * (kButtonWidth + kSpacing) + kButtonWidth / 2;
   return -std::clamp(centre - kViewport / 2, 0.0f, content - kViewport);
 }
@@ -146,14 +146,14 @@ void build_levels(tl::Scene& s, tl::Object& ui, MissionSelection& ms, UnlockMode
   auto& row_rt = row.add<tl::RectTransform>();
   row_rt.anchor_min = row_rt.anchor_max = {0, 0.5f};
   row_rt.pivot = {0, 0.5f};
-  row_rt.size_delta = {kPadding * 2 + kLevels * (kButtonWidth + kSpacing) - kSpacing, 256};
+  row_rt.size_delta = {kPadding * 2 + level_count() * (kButtonWidth + kSpacing) - kSpacing, 256};
   auto& layout = row.add<tl::HorizontalLayout>();
   layout.padding_left = kPadding;
   layout.spacing = kSpacing;
   layout.set_enabled(false);
   view.add<tl::ScrollRect>().content = row.ref();
 
-  for (int i = 0; i < kLevels; ++i) {
+  for (int i = 0; i < level_count(); ++i) {
     const float x = kPadding + i * (kButtonWidth + kSpacing) + kButtonWidth / 2;
     tl::Button& b = button(s, row, "Level" + std::to_string(i + 1), "", anchor::left, {x, 0}, {kButtonWidth, 236},
                            palette::wood, &ms, "SelectLevel", i);
