@@ -197,7 +197,7 @@ struct GlRenderer::Programs {
   struct Mesh {
     GLuint id = 0;
     GLint model, viewproj, uv, tex, color, to_light, light_color, ambient, unlit, mask, cam, fog, fog_color;
-  } mesh[4];  // by fog mode
+  } mesh[4][2];  // by fog mode, textured
   struct Sprite {
     GLuint id = 0;
     GLint viewproj, tex, cam, fog, fog_color;
@@ -210,15 +210,16 @@ struct GlRenderer::Programs {
   struct Ui {
     GLuint id = 0;
     GLint screen, tex;
-  } ui;
+  } ui[2];  // plain quads only, textured
   ~Programs() {
-    for (auto& m : mesh)
-      if (m.id) gl::DeleteProgram(m.id);
+    for (auto& by_fog : mesh)
+      for (auto& m : by_fog)
+        if (m.id) gl::DeleteProgram(m.id);
     for (auto& m : sprite)
       if (m.id) gl::DeleteProgram(m.id);
     for (auto& [bits, p] : post)
       if (p.id) gl::DeleteProgram(p.id);
-    for (GLuint p : {sky.id, ui.id})
+    for (GLuint p : {sky.id, ui[0].id, ui[1].id})
       if (p) gl::DeleteProgram(p);
   }
 };
@@ -293,14 +294,16 @@ bool GlRenderer::init(std::string* error) {
   auto loc = [](GLuint p, const char* n) { return gl::GetUniformLocation(p, n); };
   for (int fog = 0; fog < 4; ++fog) {
     std::string def = "#define FOG_MODE " + std::to_string(fog) + "\n";
-    GLuint m = gl::build_program(shaders::mesh_vert, fs_mesh.c_str(), &err, def);
-    if (!m) {
-      if (error) *error = "timberline: mesh " + err;
-      return false;
+    for (int textured = 0; textured < 2; ++textured) {
+      GLuint m = gl::build_program(shaders::mesh_vert, fs_mesh.c_str(), &err, def + "#define TEXTURED " + std::to_string(textured) + "\n");
+      if (!m) {
+        if (error) *error = "timberline: mesh " + err;
+        return false;
+      }
+      P.mesh[fog][textured] = {m, loc(m, "u_model"), loc(m, "u_viewproj"), loc(m, "u_uv"), loc(m, "u_tex"), loc(m, "u_color"),
+                               loc(m, "u_to_light"), loc(m, "u_light_color"), loc(m, "u_ambient"), loc(m, "u_unlit"),
+                               loc(m, "u_mask"), loc(m, "u_cam"), loc(m, "u_fog"), loc(m, "u_fog_color")};
     }
-    P.mesh[fog] = {m, loc(m, "u_model"), loc(m, "u_viewproj"), loc(m, "u_uv"), loc(m, "u_tex"), loc(m, "u_color"),
-                   loc(m, "u_to_light"), loc(m, "u_light_color"), loc(m, "u_ambient"), loc(m, "u_unlit"), loc(m, "u_mask"),
-                   loc(m, "u_cam"), loc(m, "u_fog"), loc(m, "u_fog_color")};
     GLuint s = gl::build_program(shaders::sprite_vert, fs_sprite.c_str(), &err, def);
     if (!s) {
       if (error) *error = "timberline: sprite " + err;
@@ -309,7 +312,14 @@ bool GlRenderer::init(std::string* error) {
     P.sprite[fog] = {s, loc(s, "u_viewproj"), loc(s, "u_tex"), loc(s, "u_cam"), loc(s, "u_fog"), loc(s, "u_fog_color")};
   }
   if (!(P.sky.id = build(shaders::fullscreen_vert, shaders::sky_frag, "sky"))) return false;
-  if (!(P.ui.id = build(shaders::ui_vert, shaders::ui_frag, "ui"))) return false;
+  for (int textured = 0; textured < 2; ++textured) {
+    GLuint u = gl::build_program(shaders::ui_vert, shaders::ui_frag, &err, "#define TEXTURED " + std::to_string(textured) + "\n");
+    if (!u) {
+      if (error) *error = "timberline: ui " + err;
+      return false;
+    }
+    P.ui[textured] = {u, loc(u, "u_screen"), loc(u, "u_tex")};
+  }
   skinned_ = std::make_unique<SkinnedPass>();
   if (!skinned_->init(error)) return false;
   if (!post_program(0)) {
@@ -319,8 +329,6 @@ bool GlRenderer::init(std::string* error) {
   GLuint k = P.sky.id;
   P.sky = {k, loc(k, "u_inv_viewproj"), loc(k, "u_eye"), loc(k, "u_top"), loc(k, "u_horizon"), loc(k, "u_ground"),
            loc(k, "u_rot"), loc(k, "u_exposure"), loc(k, "u_clouds"), loc(k, "u_noise")};
-  GLuint u = P.ui.id;
-  P.ui = {u, loc(u, "u_screen"), loc(u, "u_tex")};
 
   gl::GenVertexArrays(1, &empty_vao_);
 
@@ -428,6 +436,8 @@ GLuint GlRenderer::gl_texture(TextureId id) const {
   if (id == 0 || id > textures_.size()) return textures_[white_ - 1].gl;
   return textures_[id - 1].gl;
 }
+
+bool GlRenderer::is_textured(TextureId id) const { return id != 0 && id <= textures_.size() && id != white_; }
 
 GLuint GlRenderer::glyph_texture(int page) {
   const auto& pages = text_.pages();
@@ -711,10 +721,16 @@ void GlRenderer::collect_visible(const CameraFrame& f) {
   std::sort(blended_.begin(), blended_.end(), [](const DrawItem& a, const DrawItem& b) { return a.dist > b.dist; });
 }
 
+// Both variants (plain and textured) get the camera's uniforms; the plain one stays bound.
 void GlRenderer::use_mesh_program(const CameraFrame& f) {
+  for (int textured = 1; textured >= 0; --textured) set_mesh_uniforms(f, textured);
+  mesh_textured_ = 0;
+}
+
+void GlRenderer::set_mesh_uniforms(const CameraFrame& f, int textured) {
   const DrawList& list = f.list;
   const CameraView& cam = f.cam;
-  auto& M = prog_->mesh[f.fog_mode];
+  auto& M = prog_->mesh[f.fog_mode][textured];
   gl::UseProgram(M.id);
   gl::UniformMatrix4fv(M.viewproj, 1, GL_FALSE, f.viewproj.m);
   gl::Uniform3f(M.cam, cam.position.x, cam.position.y, cam.position.z);
@@ -728,9 +744,14 @@ void GlRenderer::use_mesh_program(const CameraFrame& f) {
 }
 
 void GlRenderer::draw_items(const CameraFrame& f, const std::vector<DrawItem>& items) {
-  auto& M = prog_->mesh[f.fog_mode];
   for (const DrawItem& it : items) {
     const MeshMaterial& mat = it.inst->material;
+    const int textured = is_textured(mat.texture) ? 1 : 0;
+    auto& M = prog_->mesh[f.fog_mode][textured];
+    if (textured != mesh_textured_) {
+      gl::UseProgram(M.id);
+      mesh_textured_ = textured;
+    }
     if (mat.double_sided) gl::Disable(GL_CULL_FACE);
     else gl::Enable(GL_CULL_FACE);
     gl::UniformMatrix4fv(M.model, 1, GL_FALSE, it.inst->world.m);
@@ -794,7 +815,8 @@ void GlRenderer::transparent_pass(const CameraFrame& f) {
   // Colour blends; the alpha channel keeps what is below.
   gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
   if (blended_.empty()) return;
-  gl::UseProgram(prog_->mesh[f.fog_mode].id);
+  gl::UseProgram(prog_->mesh[f.fog_mode][0].id);
+  mesh_textured_ = 0;
   gl::DepthMask(GL_FALSE);
   draw_items(f, blended_);
   gl::DepthMask(GL_TRUE);
@@ -1074,10 +1096,13 @@ void GlRenderer::draw_ui(const DrawList& list) {
   gl::Disable(GL_CULL_FACE);
   gl::Enable(GL_BLEND);
   gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  auto& U = prog_->ui;
-  gl::UseProgram(U.id);
-  gl::Uniform2f(U.screen, static_cast<float>(frame_w_), static_cast<float>(frame_h_));
-  gl::Uniform1i(U.tex, 0);
+  for (auto& U : prog_->ui) {
+    gl::UseProgram(U.id);
+    gl::Uniform2f(U.screen, static_cast<float>(frame_w_), static_cast<float>(frame_h_));
+    gl::Uniform1i(U.tex, 0);
+  }
+  int ui_textured = 1;
+  const GLuint white = gl_texture(white_);
   gl::ActiveTexture(GL_TEXTURE0);
   gl::BindVertexArray(ui_vao_);
   gl::BindBuffer(GL_ARRAY_BUFFER, ui_vbo_);
@@ -1093,6 +1118,11 @@ void GlRenderer::draw_ui(const DrawList& list) {
       gl::Scissor(x0, frame_h_ - y1, x1 - x0, y1 - y0);
     } else {
       gl::Disable(GL_SCISSOR_TEST);
+    }
+    // Plain quads (the white texture) skip the texture fetch.
+    if (int textured = b.texture == white ? 0 : 1; textured != ui_textured) {
+      gl::UseProgram(prog_->ui[textured].id);
+      ui_textured = textured;
     }
     gl::BindTexture(GL_TEXTURE_2D, b.texture);
     gl::DrawArrays(GL_TRIANGLES, b.first, b.count);

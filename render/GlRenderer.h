@@ -78,6 +78,8 @@ class GlRenderer {
   void effects_pass(const CameraFrame& f);
   void end_camera();
   void use_mesh_program(const CameraFrame& f);
+  void set_mesh_uniforms(const CameraFrame& f, int textured);
+  bool is_textured(TextureId id) const;
   void draw_items(const CameraFrame& f, const std::vector<DrawItem>& items);
   void draw_post(const CameraView& cam, int vx, int vy, int vw, int vh);
   void draw_ui(const DrawList& list);
@@ -106,7 +108,8 @@ class GlRenderer {
   TextureId white_ = 0, dot_ = 0, noise_ = 0;
 
   std::unordered_map<const MeshData*, std::unique_ptr<GpuMesh>> meshes_;
-  std::vector<DrawItem> opaque_, blended_;  // this camera's, kept to reuse their storage
+  std::vector<DrawItem> opaque_, blended_;
+  int mesh_textured_ = 0;  // which mesh program variant is bound  // this camera's, kept to reuse their storage
   uint64_t frame_no_ = 0;
   RenderStats stats_;
   TextEngine text_;

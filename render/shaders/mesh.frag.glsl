@@ -11,7 +11,12 @@ uniform vec2 u_mask;       // heat, outline
 layout(location = 0) out vec4 o_color;
 layout(location = 1) out vec4 o_mask;
 void main() {
+#if TEXTURED
   vec4 base = v_color * u_color * texture(u_tex, v_uv);
+#else
+  // Plain colour: a white texture would multiply by exactly 1, at the price of a fetch.
+  vec4 base = v_color * u_color;
+#endif
   vec3 rgb = base.rgb;
   if (u_unlit < 0.5) {
     // The triangle's own plane, turned to the viewer: flat low-poly shading whatever the mesh normals.
