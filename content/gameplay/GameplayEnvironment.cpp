@@ -74,8 +74,10 @@ void add_tree(art::MeshBuilder& b, const terrain::Prop& t, const Dress& d) {
     float y = 2.6f + static_cast<float>(i) * 1.9f, r = 3.6f - static_cast<float>(i) * 0.9f;
     float jitter = 0.9f + 0.2f * art::hash01(static_cast<int>(t.position.x * 3) + i, static_cast<int>(t.position.z * 3), 47);
     Color c = tree_tint(i % 2 ? d.foliage_dark : d.foliage, t, 0.025f * static_cast<float>(i));
-    b.cone({at({0, y + 1.2f, 0}), tilt, Vec3{r * jitter, 2.8f, r * jitter} * s}, c, 6);
-    if (d.snow) b.cone({at({0, y + 2.1f, 0}), tilt, Vec3{r * 0.45f * jitter, 1.0f, r * 0.45f * jitter} * s}, d.snow_cap, 6);
+    // Each tier turned off the one below, so the facets do not line up into ridges.
+    Quat tier = tilt * Quat::euler(0, 23.0f * static_cast<float>(i), 0);
+    b.cone({at({0, y + 1.2f, 0}), tier, Vec3{r * jitter, 2.8f, r * jitter} * s}, c, 6);
+    if (d.snow) b.cone({at({0, y + 2.1f, 0}), tier, Vec3{r * 0.45f * jitter, 1.0f, r * 0.45f * jitter} * s}, d.snow_cap, 6);
   }
 }
 
