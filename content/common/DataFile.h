@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <toml++/toml.h>
@@ -82,6 +83,13 @@ class DataFile {
   // Runs `fn` on every table of the top-level array `key` ([[key]]), then checks it for
   // unknown keys. Refuses a file without one, or with other top-level keys.
   void each(std::string_view key, const std::function<void(Entry&)>& fn);
+  // One row per [[key]] entry, in file order, each made by `read`.
+  template <class Read>
+  auto rows(std::string_view key, Read read) {
+    std::vector<decltype(read(std::declval<Entry&>()))> out;
+    each(key, [&](Entry& e) { out.push_back(read(e)); });
+    return out;
+  }
   // The file's top level as one entry, for files that are not a list.
   Entry root() const { return Entry(table_, name_); }
   const std::string& name() const { return name_; }

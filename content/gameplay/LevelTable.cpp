@@ -93,11 +93,7 @@ std::vector<LevelRow> load_levels() {
 
 }  // namespace
 
-std::vector<LevelRow> read_level_table(tl::data::DataFile& f) {
-  std::vector<LevelRow> rows;
-  f.each("level", [&](Entry& e) { rows.push_back(read_row(e)); });
-  return rows;
-}
+std::vector<LevelRow> read_level_table(tl::data::DataFile& f) { return f.rows("level", read_row); }
 
 const std::vector<LevelRow>& level_table() {
   static const std::vector<LevelRow> rows = load_levels();

@@ -39,13 +39,14 @@ std::vector<RifleStats> load_rifles() {
 }  // namespace
 
 std::vector<RifleStats> read_rifle_table(data::DataFile& f) {
-  std::vector<RifleStats> rows;
-  f.each("rifle", [&](data::Entry& e) {
-    rows.push_back(read_rifle(e));
+  bool first = true;
+  return f.rows("rifle", [&](data::Entry& e) {
+    RifleStats r = read_rifle(e);
     // Rifle 0 is the one every player owns from the start.
-    if (rows.size() == 1 && rows[0].price != 0) e.fail("price", "the first rifle is free: 'price' must be 0");
+    if (first && r.price != 0) e.fail("price", "the first rifle is free: 'price' must be 0");
+    first = false;
+    return r;
   });
-  return rows;
 }
 
 const std::vector<RifleStats>& rifle_table() {
