@@ -93,39 +93,51 @@ TEST_F(KilledMidAction, NoActionIsEverHalfSaved) {
   launch_on(fresh_dir());
   const std::string at_menu = saved_state();
   whole.insert(at_menu);
+  int actions = 0;
   const auto t0 = Clock::now();
-  play([&] { whole.insert(saved_state()); });
-  const auto loop_time = Clock::now() - t0;
+  play([&] {
+    whole.insert(saved_state());
+    ++actions;
+  });
+  const auto per_action = (Clock::now() - t0) / actions;
   const std::string finished = saved_state();
   ASSERT_GT(whole.size(), static_cast<size_t>(kRounds * 2));
 
+  // The child tells the parent after each action; the kill falls after a random
+  // number of them, a random part of one action later. Counting actions rather than
+  // timing the whole run keeps the kills among the actions on a busy machine too.
   std::mt19937 rng(12);
   int killed_mid_run = 0, runs = 0;
   const auto deadline = Clock::now() + std::chrono::seconds(3);
   while (Clock::now() < deadline) {
     const fs::path dir = fresh_dir();
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
+    int progress[2];
+    ASSERT_EQ(pipe(progress), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      close(ready[0]);
+      close(progress[0]);
       launch_on(dir);
-      if (write(ready[1], "r", 1) != 1) _exit(3);
-      play([] {});
+      play([&] {
+        if (write(progress[1], "a", 1) != 1) _exit(3);
+      });
       _exit(0);
     }
-    close(ready[1]);
-    char byte = 0;
-    const bool started = read(ready[0], &byte, 1) == 1;
-    close(ready[0]);
+    close(progress[1]);
+    const int kill_after = std::uniform_int_distribution<int>(0, actions - 2)(rng);
+    bool reached = true;
+    for (int done = 0; done < kill_after && reached; ++done) {
+      char byte = 0;
+      reached = read(progress[0], &byte, 1) == 1;
+    }
     const auto delay = std::uniform_int_distribution<long long>(
-        0, std::chrono::duration_cast<std::chrono::microseconds>(loop_time).count())(rng);
+        0, std::chrono::duration_cast<std::chrono::microseconds>(per_action).count())(rng);
     std::this_thread::sleep_for(std::chrono::microseconds(delay));
     kill(child, SIGKILL);
+    close(progress[0]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(reached) << "the game stopped before its " << kill_after << "th action";
     ++runs;
 
     store = tl::Store::open(dir);
@@ -137,7 +149,7 @@ TEST_F(KilledMidAction, NoActionIsEverHalfSaved) {
     fs::remove_all(dir, ec);
   }
   // The check above means something only if kills landed among the actions.
-  EXPECT_GT(killed_mid_run, runs / 4) << runs << " runs";
+  EXPECT_GT(killed_mid_run, runs / 2) << runs << " runs";
   std::printf("%d runs, %d killed among the actions\n", runs, killed_mid_run);
 }
 
