@@ -239,12 +239,12 @@ GameplayHud build_gameplay_hud(tl::Scene& s, GamePlay_GUI_Handler& g, LevelsHand
   auto& hint = thermal.object().add<tl::Animator>();
   hint.set_enabled(false);
   h.thermal_button = &thermal;
-  tl::Object& gauge_frame = widget(s, controls, "InfraredGauge", kTopLeft, {160, -355}, {100, 16});
+  tl::Object& gauge_frame = widget(s, controls, "InfraredGauge", kTopLeft, {50, -413}, {100, 12});
   gauge_frame.add<tl::Image>().color = {0, 0, 0, 0.7f};
   gauge_frame.get<tl::Image>()->raycast_target = false;
   auto& gauge_hint = gauge_frame.add<tl::Animator>();
   gauge_hint.set_enabled(false);
-  h.thermal_gauge = &image(s, gauge_frame, "Fill", kCenter, {}, {96, 12}, {1, 0.45f, 0.1f, 1});
+  h.thermal_gauge = &image(s, gauge_frame, "Fill", kCenter, {}, {96, 8}, {1, 0.45f, 0.1f, 1});
   h.thermal_gauge->image_type = tl::ImageType::Filled;
   h.thermal_gauge->set_fill_amount(0);
 
@@ -436,15 +436,16 @@ void dress_touch_controls(tl::Scene& s, tl::Object& controls, tl::Object* look_p
     dress_icon(s, *o, p.glyph, p.caption);
   }
   if (tl::Object* stick = controls.find_child("MoveStick")) {
-    stick->get<tl::RectTransform>()->place(kBottomLeft, {100, 100}, {200, 200});
+    // Above the bottom banner's strip.
+    stick->get<tl::RectTransform>()->place(kBottomLeft, {100, 166}, {200, 200});
     if (auto* img = stick->get<tl::Image>()) {
       img->color = {0.03f, 0.05f, 0.04f, 0.45f};
       img->sprite = "circle";
     }
     if (!stick->find_child("Thumb")) image(s, *stick, "Thumb", kCenter, {}, {80, 80}, {1, 1, 1, 0.5f}, "circle").raycast_target = false;
   }
-  // The look pad takes the middle, between the columns and below the top band, which is
-  // left to the buttons that come and go there.
+  // The look pad takes the middle, between the columns, below the top band (left to the
+  // buttons that come and go there and to the top banner) and above the bottom banner.
   if (look_pad)
-    if (auto* rt = look_pad->get<tl::RectTransform>()) rt->stretch(222, 128, 222, 0);
+    if (auto* rt = look_pad->get<tl::RectTransform>()) rt->stretch(222, 176, 222, 60);
 }

@@ -48,8 +48,8 @@ ShotCard& build_shot_card(tl::Scene& s, const GameplayHud& hud) {
   tl::Object& host = s.create("ShotCard");
   ShotCard& card = host.add<ShotCard>();
 
-  // The offer sits in the left column beside the thermal button, clear of the lens.
-  tl::Button& open = button(s, *hud.play_ui, "ShotCardBtn", kTopLeft, {160, -425}, {100, 100}, "SHOT CARD", card, "OpenShotCard");
+  // The offer sits beside the thermal button in the left column, clear of the lens.
+  tl::Button& open = button(s, *hud.play_ui, "ShotCardBtn", kTopLeft, {160, -355}, {100, 100}, "SHOT CARD", card, "OpenShotCard");
   dress_icon(s, open.object(), "\uf080", "CARD");
   open.object().set_active(false);
   card.OpenButton = &open.object();
@@ -68,12 +68,12 @@ ShotCard& build_shot_card(tl::Scene& s, const GameplayHud& hud) {
   text(s, panel, "ZonesCaption", kCenter, {290, 0}, {320, 30}, "ZONES CROSSED", 20, kGrey);
   card.Zones = &text(s, panel, "Zones", kCenter, {290, -36}, {320, 34}, "", 22, kGold);
   card.Verdict = &text(s, panel, "Verdict", kCenter, {0, -226}, {900, 60}, "", 22, kGold);
-  button(s, panel, "ReplayBtn", kCenter, {-140, -304}, {220, 100}, "REPLAY", card, "ReplayShot");
-  button(s, panel, "CloseBtn", kCenter, {140, -304}, {220, 100}, "CLOSE", card, "CloseShotCard");
+  button(s, panel, "ReplayBtn", kCenter, {60, -304}, {220, 100}, "REPLAY", card, "ReplayShot");
+  button(s, panel, "CloseBtn", kCenter, {300, -304}, {220, 100}, "CLOSE", card, "CloseShotCard");
 
   // The replay: a strip over the world view and a camera beside the path.
-  // At the top, between the columns of controls.
-  tl::Object& strip = widget(s, *hud.canvas, "ShotReplayUi", kTop, {0, -72}, {460, 112});
+  // At the top, between the columns of controls, under the top banner.
+  tl::Object& strip = widget(s, *hud.canvas, "ShotReplayUi", kTop, {0, -116}, {460, 112});
   strip.add<tl::Image>().color = {0, 0, 0, 0.5f};
   text(s, strip, "Label", kCenter, {-100, 0}, {240, 90}, "REPLAY, 40 TIMES SLOWER", 22, kGold);
   button(s, strip, "BackBtn", kCenter, {130, 0}, {180, 100}, "BACK", card, "StopReplay");

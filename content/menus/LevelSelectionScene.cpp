@@ -17,7 +17,7 @@ namespace {
 
 using namespace menus_ui;
 
-constexpr float kButtonWidth = 180, kSpacing = 24, kPadding = 30, kViewport = 1120;
+constexpr float kButtonWidth = 150, kTileHeight = 150, kSpacing = 20, kPadding = 30, kViewport = 1120;
 
 // Stars a level is worth: harder levels further down the list show more.
 int last_star_index(int level) { return level < 7 ? 0 : (level < 14 ? 1 : 2); }
@@ -33,7 +33,8 @@ void build_modes(tl::Scene& s, tl::Object& ui, MissionSelection& ms) {
   tl::Object& modes = fill(s, ui, "ModesPanel");
   tl::Object& container = fill(s, modes, "ModesContainer");
   text(s, container, "Title", "CHOOSE YOUR HUNT", anchor::top, {0, -156}, {640, 60}, 40, palette::amber);
-  tl::Object& modes_row = rect(s, container, "Modes", anchor::centre, {0, -20}, {880, 260});
+  // Clear of the bottom left corner, where the large banner sits.
+  tl::Object& modes_row = rect(s, container, "Modes", anchor::centre, {0, 20}, {880, 260});
   // The hint under the modes; the mode panels hide it while they are up.
   tl::Object& mission = image(s, container, "MissionPanel", anchor::bottom, {0, 136}, {760, 50}, palette::panel).object();
   text(s, mission, "Text", "SNIPER MODE IS OPEN: TAP IT TO START HUNTING", anchor::centre, {0, 0}, {740, 44}, 22,
@@ -74,7 +75,8 @@ void build_modes(tl::Scene& s, tl::Object& ui, MissionSelection& ms) {
                        .object();
   ok.set_active(false);
 
-  tl::Object& back = button(s, modes, "ModeBack", "BACK", anchor::bottom_left, {154, 66}, {180, 100}, palette::red, &ms,
+  tl::Object& back = // Top right, as on every screen: the bottom left is where the banners sit.
+  button(s, modes, "ModeBack", "BACK", anchor::top_right, {-124, -66}, {120, 100}, palette::red, &ms,
                             "ModeBackBtn")
                          .object();
 
@@ -138,15 +140,16 @@ void build_levels(tl::Scene& s, tl::Object& ui, MissionSelection& ms, UnlockMode
     vrt.anchor_min = {0, 1};
     vrt.anchor_max = {1, 1};
     vrt.pivot = {0.5f, 1};
-    vrt.anchored_position = {0, -306};
-    vrt.size_delta = {-128, 276};
+    // Above the bottom left corner, where the large banner sits.
+    vrt.anchored_position = {0, -298};
+    vrt.size_delta = {-128, 166};
   }
   view.add<tl::Image>().color = tl::Color{0, 0, 0, 0.35f};
   tl::Object& row = s.create("LevelsRect", &view);
   auto& row_rt = row.add<tl::RectTransform>();
   row_rt.anchor_min = row_rt.anchor_max = {0, 0.5f};
   row_rt.pivot = {0, 0.5f};
-  row_rt.size_delta = {kPadding * 2 + level_count() * (kButtonWidth + kSpacing) - kSpacing, 256};
+  row_rt.size_delta = {kPadding * 2 + level_count() * (kButtonWidth + kSpacing) - kSpacing, kTileHeight + 6};
   auto& layout = row.add<tl::HorizontalLayout>();
   layout.padding_left = kPadding;
   layout.spacing = kSpacing;
@@ -155,21 +158,21 @@ void build_levels(tl::Scene& s, tl::Object& ui, MissionSelection& ms, UnlockMode
 
   for (int i = 0; i < level_count(); ++i) {
     const float x = kPadding + i * (kButtonWidth + kSpacing) + kButtonWidth / 2;
-    tl::Button& b = button(s, row, "Level" + std::to_string(i + 1), "", anchor::left, {x, 0}, {kButtonWidth, 236},
+    tl::Button& b = button(s, row, "Level" + std::to_string(i + 1), "", anchor::left, {x, 0}, {kButtonWidth, kTileHeight},
                            palette::wood, &ms, "SelectLevel", i);
     tl::Object& o = b.object();
     marks.tiles.push_back(tl::Ref<tl::Image>(o.get<tl::Image>()));
     // Child 0 is the lock overlay, child 1 the label.
-    tl::Image& lock = image(s, o, "Lock", anchor::centre, {0, 0}, {kButtonWidth, 236}, tl::Color{0, 0, 0, 0.6f},
+    tl::Image& lock = image(s, o, "Lock", anchor::centre, {0, 0}, {kButtonWidth, kTileHeight}, tl::Color{0, 0, 0, 0.6f},
                             "lock");
     lock.raycast_target = false;
-    text(s, o, "Label", "LOCKED", anchor::bottom, {0, 28}, {170, 34}, 20, palette::snow);
-    text(s, o, "Number", std::to_string(i + 1), anchor::centre, {0, 16}, {170, 90}, 64, palette::snow);
+    text(s, o, "Label", "LOCKED", anchor::bottom, {0, 18}, {144, 26}, 16, palette::snow);
+    text(s, o, "Number", std::to_string(i + 1), anchor::centre, {0, 8}, {144, 64}, 48, palette::snow);
     LevelStars stars;
     stars.LevelNo = std::to_string(i + 1);
     for (int j = 0; j < 3; ++j) {
       tl::Object& star =
-          image(s, o, "Star" + std::to_string(j + 1), anchor::top, {-50.0f + j * 50.0f, -30}, {40, 40}, palette::amber,
+          image(s, o, "Star" + std::to_string(j + 1), anchor::top, {-36.0f + j * 36.0f, -18}, {28, 28}, palette::amber,
                 "star")
               .object();
       star.set_active(false);
@@ -196,7 +199,7 @@ void build_levels(tl::Scene& s, tl::Object& ui, MissionSelection& ms, UnlockMode
     chevron.object().set_active(true);
     (side ? hint.right : hint.left) = plate.object().ref();
   }
-  tl::Object& back = button(s, levels, "LevelBack", "BACK", anchor::bottom_left, {154, 66}, {180, 100}, palette::red,
+  tl::Object& back = button(s, levels, "LevelBack", "BACK", anchor::top_right, {-124, -66}, {120, 100}, palette::red,
                             &ms, "LevelBackBtn")
                          .object();
   ms.LevelsPanel = levels.ref();

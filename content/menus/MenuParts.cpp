@@ -72,8 +72,8 @@ PopupRefs build_yes_no(tl::Scene& s, tl::Object& canvas, const std::string& name
   tl::Object& box = image(s, panel, "Box", anchor::centre, {0, 0}, {560, 300}, palette::panel).object();
   r.box = &box;
   text(s, box, "Message", message, anchor::centre, {0, 70}, {500, 80}, 28, palette::snow);
-  button(s, box, "Yes", "YES", anchor::centre, {-120, -70}, {200, 100}, palette::moss, &target, yes_op);
-  button(s, box, "No", "NO", anchor::centre, {120, -70}, {200, 100}, palette::red, &target, no_op);
+  button(s, box, "Yes", "YES", anchor::centre, {-120, -60}, {200, 100}, palette::moss, &target, yes_op);
+  button(s, box, "No", "NO", anchor::centre, {120, -60}, {200, 100}, palette::red, &target, no_op);
   return r;
 }
 

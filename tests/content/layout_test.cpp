@@ -64,6 +64,9 @@ class LayoutCheck {
  public:
   explicit LayoutCheck(tl::TextEngine& text) : text_(text) {}
 
+  // Where the ad network's banners can show on this screen, in canvas units from the top left.
+  std::vector<tl::UiRect> banners;
+
   // The faults of the interface as it stands on a w x h screen.
   std::vector<std::string> faults(tl::Engine& e, const Shape& shape, const std::string& state) {
     const float w = static_cast<float>(shape.w), h = static_cast<float>(shape.h);
@@ -110,6 +113,11 @@ class LayoutCheck {
         fault(m.str());
       }
       touch.push_back(&n);
+      for (const tl::UiRect& b : banners) {
+        // Banners scale with the screen's height like the canvas, one unit a point.
+        tl::UiRect at{b.x < 0 ? (w - b.w * unit) / 2 : b.x * unit, b.y < 0 ? h - b.h * unit : b.y * unit, b.w * unit, b.h * unit};
+        if (overlap_area(shown, at) > unit * unit) fault(path_of(o) + " lies under a banner");
+      }
     }
     for (size_t i = 0; i < touch.size(); ++i)
       for (size_t j = i + 1; j < touch.size(); ++j) {
@@ -126,11 +134,16 @@ class LayoutCheck {
   tl::TextEngine& text_;
 };
 
+// The banners: 320x50 at the top centre and at the bottom left, 300x250 at the bottom left
+// (x or y below 0: centred, or against the bottom edge).
+constexpr tl::UiRect kTopBanner{-1, 0, 320, 50}, kBottomBanner{0, -1, 320, 50}, kLargeBanner{0, -1, 300, 250};
+
 // Panels that only make sense with what opens them: the daily rewards' debug panel is for
-// the developers' builds, and the shot card and its replay show a shot (the gameplay test
-// fires one and opens them the way a player does).
+// the developers' builds, the shot card and its replay show a shot, and the level list
+// slides in after the mode's opening (the tests fire the shot and pick the mode the way a
+// player does, and lay those out then).
 bool opened_by_the_game(const std::string& name) {
-  return name == "panelDebug" || name == "ShotCardPanel" || name == "ShotReplayUi";
+  return name == "panelDebug" || name == "ShotCardPanel" || name == "ShotReplayUi" || name == "LevelsPanel";
 }
 
 bool is_screen(const tl::Object& o) {
@@ -181,7 +194,6 @@ class LayoutTest : public ::testing::Test {
     for (auto& root : e.active_scene()->roots())
       if (root->get<tl::Canvas>())
         for (auto& ch : root->children())
-          // The daily rewards' debug panel is for the developers' builds only.
           if (!ch->active_self() && !opened_by_the_game(ch->name)) panels.push_back(ch.get());
     for (tl::Object* p : panels) {
       // A screen of its own (full size, nothing to take the pointer) replaces the other
@@ -217,6 +229,9 @@ class LayoutTest : public ::testing::Test {
 
 TEST_F(LayoutTest, EveryMenuScreenAndItsPanels) {
   for (const char* scene : {"Splash", "MainMenu", "Level Selection", "Gun Selection", "ProfilePanel"}) {
+    // The level list opens under the large banner the main menu's play button showed.
+    layout.banners.clear();
+    if (std::string(scene) == "Level Selection") layout.banners = {kLargeBanner};
     open(scene);
     check_with_panels(scene);
     if (std::string(scene) == "Level Selection") {
@@ -231,6 +246,8 @@ TEST_F(LayoutTest, EveryMenuScreenAndItsPanels) {
 }
 
 TEST_F(LayoutTest, EveryGameplayPanelInPlayScopedAndAfter) {
+  // The hunt shows the small banners, at the bottom while in play and at the top after a pause.
+  layout.banners = {kTopBanner, kBottomBanner};
   for (bool snow : {false, true}) {
     Game_Handler::Snow = snow;
     Global_Scripts::CurrLevelIndex = snow ? 7 : 0;
