@@ -48,6 +48,8 @@ AnimalShape read_kind(Entry& e) {
   a.body_width = e.number("body_width", 0.02f, 20);
   a.chest = e.number_or("chest", 1, 0.4f, 2);
   a.belly = e.number_or("belly", 0, 0, 1);
+  a.back_slope = e.number_or("back_slope", 0, -15, 15);
+  if (a.biped && a.back_slope != 0) e.fail("back_slope", "'back_slope' is for four-legged kinds; two-legged ones lean by themselves");
   a.leg_thickness = e.number("leg_thickness", 0.005f, 5);
   a.leg_taper = e.number_or("leg_taper", 0.5f, 0.1f, 1);
   a.feet = pick(e, "feet", AnimalFeet::Hoof, {"hoof", "paw", "pad", "claw"});

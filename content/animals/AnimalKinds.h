@@ -38,6 +38,7 @@ struct AnimalShape {
   float hip_height = 1;     // ground to the top of the legs
   float body_length = 1, body_height = 0.5f, body_width = 0.4f;
   float chest = 1;          // the forequarters' bulk against the hindquarters'
+  float back_slope = 0;     // degrees the back rises toward the shoulders (hyena); four legs only
   float belly = 0;          // how low the belly hangs, 0..1 of the body's height
   float leg_thickness = 0.1f;
   float leg_taper = 0.5f;   // shin against thigh

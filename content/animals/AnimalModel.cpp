@@ -40,7 +40,8 @@ const char* kLegNames[4][3] = {{"FrontLeg_L", "FrontShin_L", "FrontHoof_L"},
                                {"BackLeg_R", "BackShin_R", "BackHoof_R"}};
 
 float legs_total(const AnimalShape& a) { return a.hip_height + 0.15f * a.body_height; }
-float body_pitch(const AnimalShape& a) { return a.biped ? -12.0f : 0.0f; }
+// Bipeds lean forward; a sloping back (the hyena's) raises the shoulders.
+float body_pitch(const AnimalShape& a) { return a.biped ? -12.0f : -a.back_slope; }
 // The tail bone points backwards; turning it by a negative pitch lowers its tip. Long
 // tails ride almost level, short ones hang.
 float tail_droop(const AnimalShape& a) { return a.tail_length > a.body_length * 0.6f ? -6.0f : -40.0f; }
@@ -79,6 +80,25 @@ std::vector<AnimalBoneRest> make_skeleton(const AnimalShape& a) {
   }
   int tail = add("Tail", hips, {0, H * 0.2f, -L * 0.17f}, Quat::euler(tail_droop(a), 0, 0));
   add("TailTip", tail, {0, 0, -a.tail_length * 0.5f});
+  if (!a.biped && pitch != 0) {
+    // A sloping back lifts or lowers the shoulders: the front legs grow or shrink to keep
+    // their feet on the ground.
+    std::vector<Vec3> pos;
+    std::vector<Quat> rot;
+    for (const AnimalBoneRest& r : b) {
+      Vec3 pp = r.parent < 0 ? Vec3{} : pos[static_cast<size_t>(r.parent)];
+      Quat pr = r.parent < 0 ? Quat{} : rot[static_cast<size_t>(r.parent)];
+      pos.push_back(pp + pr * r.position);
+      rot.push_back((pr * r.rotation).normalized());
+    }
+    for (int i = 0; i < 2; ++i)
+      for (size_t k = 0; k < b.size(); ++k)
+        if (b[k].name == kLegNames[i][2]) {
+          float off = pos[k].y + H * 0.04f;
+          b[k - 1].position.y -= off * 0.55f;  // the shin's place on the upper leg
+          b[k].position.y -= off * 0.45f;      // the hoof's on the shin
+        }
+  }
   return b;
 }
 
@@ -687,7 +707,7 @@ tl::AnimationClipPtr kind_clip(AnimalKind kind, const char* name, float length, 
   clip->name = name;
   clip->length = length;
   clip->wrap = wrap;
-  add_curves(*clip, a, a.biped ? -12.0f : 0.0f);
+  add_curves(*clip, a, body_pitch(a));
   return cache[key] = clip;
 }
 }  // namespace
