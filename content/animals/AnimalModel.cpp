@@ -183,7 +183,8 @@ class BodyPlan {
     shapes_.push_back(s);
   }
   // A tube through points, each ring on the named bone, with (width, height) radii.
-  void tube(std::vector<std::tuple<std::string_view, Vec3, float, float>> rings, BodyPart part, Vec3 up = {0, 1, 0}, int sides = 0) {
+  void tube(std::vector<std::tuple<std::string_view, Vec3, float, float>> rings, BodyPart part, Vec3 up = {0, 1, 0}, int sides = 0,
+            bool flat_end = false) {
     Tube t;
     for (auto& [b, p, w, h] : rings) {
       t.points.push_back(p);
@@ -194,6 +195,7 @@ class BodyPlan {
     t.up = up;
     t.part = part;
     t.sides = sides > 0 ? std::min(sides, far_ ? sides_ : sides) : sides_;
+    t.flat_end = flat_end;
     tubes_.push_back(std::move(t));
   }
 
@@ -307,7 +309,7 @@ void BodyPlan::legs() {
       float fr = a_.feet == AnimalFeet::Pad ? cannon * 1.35f : cannon * 1.1f;
       tube({{up, top, thigh, thigh}, {up, lerp(top, k, 0.5f), thigh * 0.8f, thigh * 0.85f}, {shin, k, knee, knee},
             {shin, lerp(k, foot, 0.6f), cannon, cannon}, {hoof, Vec3{foot.x, 0.004f, foot.z + cannon * 0.3f}, fr, fr * 0.7f}},
-           BodyPart::Leg);
+           BodyPart::Leg, {0, 1, 0}, 0, true);
       continue;
     }
     capsule(up, top, k, thigh, knee * 1.1f, thigh * 0.9f, BodyPart::Leg);
@@ -319,13 +321,13 @@ void BodyPlan::legs() {
               {shin, foot + Vec3{0, lt * 0.55f, 0}, cannon * 1.15f, cannon * 1.2f},
               {hoof, Vec3{foot.x, std::max(lt * 0.3f, 0.01f), foot.z + cannon * 0.2f}, cannon * 1.15f, cannon * 1.15f},
               {hoof, Vec3{foot.x, 0.004f, foot.z + cannon * 0.45f}, cannon * 1.1f, cannon * 0.5f}},
-             BodyPart::Leg);
+             BodyPart::Leg, {0, 1, 0}, 0, true);
         break;
       case AnimalFeet::Pad:
         fr = cannon * 1.35f;
         tube({{shin, k + Vec3{0, knee * 0.5f, 0}, knee, knee}, {shin, lerp(k, foot, 0.5f), cannon * 1.05f, cannon * 1.05f},
               {hoof, foot + Vec3{0, lt * 0.25f, 0}, fr, fr}, {hoof, Vec3{foot.x, 0.004f, foot.z}, fr * 1.02f, fr * 0.6f}},
-             BodyPart::Leg);
+             BodyPart::Leg, {0, 1, 0}, 0, true);
         break;
       case AnimalFeet::Paw:
       case AnimalFeet::Claw: {
@@ -334,7 +336,7 @@ void BodyPlan::legs() {
               {hoof, foot + Vec3{0, cannon * 1.1f, 0}, cannon * 1.1f, cannon * 1.1f},
               {hoof, Vec3{foot.x, cannon * 0.55f, foot.z + toe * 0.5f}, cannon * 1.25f, cannon * 0.6f},
               {hoof, Vec3{foot.x, cannon * 0.35f, foot.z + toe}, cannon * 0.9f, cannon * 0.35f}},
-             BodyPart::Leg);
+             BodyPart::Leg, {0, 1, 0}, 0, true);
         break;
       }
     }

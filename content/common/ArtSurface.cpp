@@ -321,7 +321,7 @@ void mesh_tube(const Tube& t, const SurfaceColor& color, tl::MeshData& m) {
       m.indices.insert(m.indices.end(), {ring(i, s), ring(i, s + 1), ring(i + 1, s + 1), ring(i, s), ring(i + 1, s + 1), ring(i + 1, s)});
   // Rounded ends: a pole most of a radius beyond each end ring.
   auto pole = [&](size_t i, Vec3 dir) {
-    float r = 0.4f * (t.width[i] + t.height[i]);
+    float r = i == n - 1 && t.flat_end ? 0.0f : 0.4f * (t.width[i] + t.height[i]);
     push(t.points[i] + dir * r, dir, i, i == 0 ? 0.0f : 1.0f);
     return static_cast<uint32_t>(m.positions.size() - 1);
   };

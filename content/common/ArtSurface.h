@@ -34,6 +34,7 @@ struct Tube {
   tl::Vec3 up{0, 1, 0};
   int sides = 8;
   BodyPart part = BodyPart::Leg;
+  bool flat_end = false;  // the last ring closes flat (a sole on the ground) instead of rounded
 };
 
 // Where a colour is asked for: rest-pose position, normal, the part and its bone, and how

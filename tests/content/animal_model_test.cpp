@@ -141,6 +141,29 @@ TEST(AnimalMesh, WeightsSumToOneOnBonesOfTheSkeleton) {
   }
 }
 
+// Every foot of every kind rests on the ground at rest, the front ones of a sloping back too.
+TEST(AnimalMesh, EveryFootStandsOnTheGround) {
+  for (int k = 0; k < kAnimalKindCount; ++k) {
+    auto kind = static_cast<AnimalKind>(k);
+    const AnimalBoneRest& hips = animal_skeleton(kind).front();
+    auto m = animal_mesh(kind);
+    const auto& paths = m->skeleton->bone_paths;
+    int feet = 0;
+    for (size_t b = 0; b < paths.size(); ++b) {
+      if (paths[b].find("Hoof") == std::string::npos) continue;
+      float lowest = 1e9f;
+      for (size_t v = 0; v < m->positions.size(); ++v)
+        for (int j = 0; j < 4; ++j)
+          if (m->bone_indices[v][j] == b && m->bone_weights[v][j] > 0.5f)
+            lowest = std::min(lowest, (hips.position + hips.rotation * m->positions[v]).y);
+      ASSERT_LT(lowest, 1e8f) << animal_shape(kind).id << " " << paths[b] << " carries no foot";
+      EXPECT_NEAR(lowest, 0.0f, std::max(0.02f, 0.05f * animal_shape(kind).hip_height)) << animal_shape(kind).id << " " << paths[b];
+      ++feet;
+    }
+    EXPECT_EQ(feet, animal_shape(kind).biped ? 2 : 4) << animal_shape(kind).id;
+  }
+}
+
 // Skins the mesh on the CPU with the bone matrices the scene view hands the renderer.
 std::vector<Vec3> skinned_positions(tl::Engine& e, const MeshData& m) {
   tl::SceneView view;
