@@ -229,9 +229,10 @@ class LayoutTest : public ::testing::Test {
 
 TEST_F(LayoutTest, EveryMenuScreenAndItsPanels) {
   for (const char* scene : {"Splash", "MainMenu", "Level Selection", "Gun Selection", "ProfilePanel"}) {
-    // The level list opens under the large banner the main menu's play button showed.
     layout.banners.clear();
-    if (std::string(scene) == "Level Selection") layout.banners = {kLargeBanner};
+    // The level list opens under the large banner the main menu's play button showed, and
+    // the profile under the one its popup showed.
+    if (std::string(scene) == "Level Selection" || std::string(scene) == "ProfilePanel") layout.banners = {kLargeBanner};
     open(scene);
     check_with_panels(scene);
     if (std::string(scene) == "Level Selection") {
