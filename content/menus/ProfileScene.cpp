@@ -69,7 +69,7 @@ void build_profile(tl::Scene& s) {
                               "acceptbtnfun");
   accept.interactable = false;
   tl::Object& cover = image(s, accept.object(), "acceptbtn2", anchor::centre, {0, 0}, {200, 100},
-                            tl::Color{0.2f, 0.2f, 0.2f, 0.8f})
+                            tl::Color{0.2f, 0.2f, 0.2f, 0.97f})
                           .object();
   text(s, cover, "Text", "TICK THE BOX FIRST", anchor::centre, {0, 0}, {190, 90}, 20, palette::snow);
   pp.acceptbtn = accept.object().ref();
