@@ -91,7 +91,8 @@ class Soak {
 
   void read_ledger() {
     coins_ = app_->store().get_int(ps::kCoins);
-    for (int i = 0; i < ps::kRifleCount; ++i) owned_[static_cast<size_t>(i)] = ps::gun_owned(app_->store(), i);
+    owned_.assign(static_cast<size_t>(ps::rifle_count()), false);
+    for (int i = 0; i < ps::rifle_count(); ++i) owned_[static_cast<size_t>(i)] = ps::gun_owned(app_->store(), i);
   }
 
   void act() {
@@ -146,7 +147,7 @@ class Soak {
       const auto& names = e.scene_names();
       if (!names.empty()) {
         const std::string& name = names[static_cast<size_t>(roll(static_cast<int>(names.size())))];
-        if (name == "Game_Play") Global_Scripts::CurrLevelIndex = roll(ps::kLevelCount);
+        if (name == "Game_Play") Global_Scripts::CurrLevelIndex = roll(ps::level_count());
         e.load_scene(name);
         ++scene_changes_;
         note("scene " + name);
@@ -188,9 +189,9 @@ class Soak {
     // Coins never negative, and every rifle that became owned was paid for in full.
     const int coins = store.get_int(ps::kCoins);
     if (coins < 0) return fail("the balance is negative (" + std::to_string(coins) + ")");
-    for (int i = 1; i < ps::kRifleCount; ++i) {
+    for (int i = 1; i < ps::rifle_count(); ++i) {
       const bool now = ps::gun_owned(store, i);
-      bool& before = owned_[static_cast<size_t>(i)];
+      const bool before = owned_[static_cast<size_t>(i)];
       if (before && !now) return fail("rifle " + std::to_string(i) + " is no longer owned");
       if (!before && now) {
         const Guns_Selection* shop = Guns_Selection::instance.get();
@@ -201,7 +202,7 @@ class Soak {
           return fail("rifle " + std::to_string(i) + " (price " + std::to_string(price) + ") became owned while the balance went from " +
                       std::to_string(coins_) + " to " + std::to_string(coins));
       }
-      before = now;
+      owned_[static_cast<size_t>(i)] = now;
     }
     coins_ = coins;
 
@@ -210,15 +211,15 @@ class Soak {
       std::string_view key;
       int lo, hi;
     };
-    for (const Range& r : {Range{ps::kUnlocked, 0, ps::kLevelCount}, Range{ps::kSelectedGun, 0, ps::kRifleCount - 1},
-                           Range{ps::kLastReward, 0, 7}, Range{ps::kLevel, 0, ps::kLevelCount - 1},
+    for (const Range& r : {Range{ps::kUnlocked, 0, ps::level_count()}, Range{ps::kSelectedGun, 0, ps::rifle_count() - 1},
+                           Range{ps::kLastReward, 0, 7}, Range{ps::kLevel, 0, ps::level_count() - 1},
                            Range{ps::kScreenResolutionCounter, 0, 4}}) {
       const int v = store.get_int(r.key);
       if (v < r.lo || v > r.hi)
         return fail("\"" + std::string(r.key) + "\" holds " + std::to_string(v) + ", outside " + std::to_string(r.lo) +
                     " to " + std::to_string(r.hi));
     }
-    if (Global_Scripts::CurrLevelIndex < 0 || Global_Scripts::CurrLevelIndex > ps::kLevelCount)
+    if (Global_Scripts::CurrLevelIndex < 0 || Global_Scripts::CurrLevelIndex > ps::level_count())
       return fail("the current level index is " + std::to_string(Global_Scripts::CurrLevelIndex));
 
     return check_hunt();
@@ -268,7 +269,7 @@ class Soak {
   std::unique_ptr<App> app_;
   std::deque<std::string> recent_;
   std::string broken_;
-  std::array<bool, ps::kRifleCount> owned_{};
+  std::vector<bool> owned_;  // by rifle index, as last seen
   int coins_ = 0;
   int frames_without_bullet_ = -1;
   int launches_ = 0;

@@ -28,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const tl::Options& o = p.options;
-  if (o.level && (*o.level < 0 || *o.level >= tl::player_state::kLevelCount)) std::abort();
+  if (o.level && (*o.level < 0 || *o.level >= tl::player_state::level_count())) std::abort();
   if (o.memory_mb && *o.memory_mb < 0) std::abort();
   if (!(o.frame_time > 0 && o.frame_time <= 1)) std::abort();
-  if (o.levels < 0 || o.levels > tl::player_state::kLevelCount) std::abort();
+  if (o.levels < 0 || o.levels > tl::player_state::level_count()) std::abort();
   return 0;
 }

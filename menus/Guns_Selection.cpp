@@ -84,7 +84,7 @@ bool on_screen(const tl::Ref<tl::Object>& o) { return o && o->active_self(); }
 
 bool owned(const tl::Store* store, int rifle) { return store && tl::player_state::gun_owned(*store, rifle); }
 
-bool is_shop_rifle(int n) { return n >= 1 && n < tl::player_state::kRifleCount; }
+bool is_shop_rifle(int n) { return n >= 1 && n < tl::player_state::rifle_count(); }
 
 }  // namespace
 

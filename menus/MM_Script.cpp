@@ -75,7 +75,7 @@ void MM_Script::on_created() {
   start_sequence(Lightning());
   tl::Store* store = engine().store;
   Global_Scripts::CurrLevelIndex =
-      store ? store->get_int_within(tl::player_state::kCurrentMission, 0, tl::player_state::kLevelCount - 1, 0) : 0;
+      store ? store->get_int_within(tl::player_state::kCurrentMission, 0, tl::player_state::level_count() - 1, 0) : 0;
   if (cash) cash->text = std::to_string(store ? store->get_int(tl::player_state::kCoins) : 0);
   Header.fill(store);
 }

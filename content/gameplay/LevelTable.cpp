@@ -6,6 +6,7 @@
 #include "content/common/DataFile.h"
 #include "content/shooting/RifleTable.h"
 #include "platform/core/ContentRegistry.h"
+#include "platform/store/PlayerState.h"
 
 namespace {
 
@@ -88,7 +89,9 @@ std::vector<LevelRow> load_levels() {
 // Tells the game logic how many levels and rifles there are; reading the files here means a
 // bad entry stops the program at start rather than at the first gameplay scene.
 [[maybe_unused]] const bool sizes_registered = tl::ContentRegistry::set_content_sizes([] {
-  return tl::ContentSizes{level_count(), tl::rifle_count()};
+  const tl::ContentSizes sizes{level_count(), tl::rifle_count()};
+  tl::player_state::set_content_counts(sizes.levels, sizes.rifles);
+  return sizes;
 });
 
 }  // namespace

@@ -12,15 +12,6 @@ namespace tl::player_state {
 inline constexpr std::string_view kCoins = "Coins";
 inline constexpr std::string_view kLevelScore = "LevelScore";
 inline constexpr std::string_view kUnlocked = "Unlocked";
-inline constexpr std::string_view kGun1 = "Gun1";
-inline constexpr std::string_view kGun2 = "Gun2";
-inline constexpr std::string_view kGun3 = "Gun3";
-inline constexpr std::string_view kGun4 = "Gun4";
-inline constexpr std::string_view kGun5 = "Gun5";
-inline constexpr std::string_view kGun6 = "Gun6";
-inline constexpr std::string_view kGun7 = "Gun7";
-inline constexpr std::string_view kGun8 = "Gun8";
-inline constexpr std::string_view kGun9 = "Gun9";
 inline constexpr std::string_view kSelectedGun = "SelectedGun";
 inline constexpr std::string_view kLevel = "Level";
 inline constexpr std::string_view kCurrentMission = "CurrentMission";
@@ -42,30 +33,32 @@ inline constexpr std::string_view kLastRewardTime = "LastRewardTime";
 inline constexpr std::string_view kLastReward = "LastReward";
 inline constexpr std::string_view kDebugTime = "DebugTime";
 
-inline constexpr int kLevelCount = 20;
-inline constexpr int kRifleCount = 10;
-inline constexpr std::string_view kGunKeys[kRifleCount] = {
-    {}, kGun1, kGun2, kGun3, kGun4, kGun5, kGun6, kGun7, kGun8, kGun9};
+// How many levels and rifles the rules below count. The content layer tells them once it
+// has read its data files; asked before that, they come from the content registry (which
+// reads the files then). Without content they are 0.
+void set_content_counts(int levels, int rifles);
+int level_count();
+int rifle_count();
 
-// The ownership key of rifle `index`; empty for rifle 0 (always owned) and for
-// indexes outside the shop.
-std::string_view gun_key(int index);
+// The ownership key of rifle `index`: "Gun1", "Gun2", ... one per shop rifle. Empty for
+// rifle 0 (always owned) and for indexes outside the shop.
+std::string gun_key(int index);
 bool gun_owned(const Store& store, int index);
 
-// "Unlocked" within 0..20: a value below 0 reads as 0 (level 1 stays playable), one
-// above 20 as 20.
+// "Unlocked" within 0..level_count(): a value below 0 reads as 0 (level 1 stays
+// playable), one above the count as the count.
 int unlocked(const Store& store);
 
 struct HeaderInfo {
   int unlocked = 0;       // the stored value, for the level list's locks
-  int level_index = 0;    // 0..19, what the header shows
+  int level_index = 0;    // 0..level_count() - 1, what the header shows
   std::string number_text;    // "5"
-  std::string progress_text;  // "5/20"
+  std::string progress_text;  // "5/20" with twenty levels
 };
 
 // Writes "Unlocked" = 0 when it reads 0, so the key exists after the first menu.
-// "Unlocked" is 20 once the last level is done; the header then stays on the last
-// level ("20", "20/20") rather than showing a level 21 that does not exist.
+// "Unlocked" equals the level count once the last level is done; the header then stays
+// on the last level ("20", "20/20") rather than showing a level that does not exist.
 HeaderInfo level_header(Store& store);
 
 // "myname" 1 shows "avatarname"; "guest" 1 then shows "GUEST" and wins.
@@ -76,7 +69,7 @@ std::string name_label(const Store& store, std::string current);
 int face_index(const Store& store, int picture_count);
 
 // Unlocks the next level when `level_index` is the newest playable one.
-// Indexes outside 0..19 change nothing.
+// Indexes outside 0..level_count() - 1 change nothing.
 void complete_level(Store& store, int level_index);
 
 // Adds a reward and returns the new balance. The balance saturates at INT_MAX

@@ -54,7 +54,7 @@ TEST(AnimalSounds, AnimalsOfTheLevelCallAndStepInTheirGround) {
 // Every shipped level, in both grounds, has animals that are heard.
 TEST(AnimalSounds, EveryLevelIsHeard) {
   for (bool snow : {false, true})
-    for (int level = 0; level < tl::player_state::kLevelCount; ++level) {
+    for (int level = 0; level < tl::player_state::level_count(); ++level) {
       SCOPED_TRACE((snow ? "snow level " : "forest level ") + std::to_string(level));
       Headless h;
       Game_Handler::Snow = snow;

@@ -5,6 +5,7 @@
 #include "content/gameplay/LevelTable.h"
 #include "content/shooting/RifleTable.h"
 #include "platform/core/ContentRegistry.h"
+#include "platform/store/PlayerState.h"
 
 using tl::data::DataError;
 using tl::data::DataFile;
@@ -59,6 +60,8 @@ TEST(LevelData, ShippedFilesLoadAndAgreeWithWhatTheGameCounts) {
   EXPECT_EQ(tl::read_rifle_table(rifles).size(), tl::rifle_table().size());
   EXPECT_EQ(tl::ContentRegistry::content_sizes().levels, level_count());
   EXPECT_EQ(tl::ContentRegistry::content_sizes().rifles, tl::rifle_count());
+  EXPECT_EQ(tl::player_state::level_count(), level_count()) << "the stored-progress rules count the file's levels";
+  EXPECT_EQ(tl::player_state::rifle_count(), tl::rifle_count());
   EXPECT_EQ(total_stars_table().size(), level_table().size() + 1) << "one per value of the stored \"Unlocked\"";
   EXPECT_EQ(tl::rifle_stats(0).price, 0);
 }

@@ -24,7 +24,7 @@ bool starts(const std::string& s, const char* head) { return s.rfind(head, 0) ==
 TEST(ShotCardLevels, EveryLevelsHeartShotReadsBackOnItsCard) {
   int hits = 0;
   for (bool snow : {false, true})
-    for (int level = 0; level < tl::player_state::kLevelCount; ++level) {
+    for (int level = 0; level < tl::player_state::level_count(); ++level) {
       SCOPED_TRACE((snow ? "snow level " : "forest level ") + std::to_string(level));
       Headless h;
       Game_Handler::Snow = snow;

@@ -27,7 +27,7 @@ namespace ps = tl::player_state;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 250;  // action rounds per run of the game
-constexpr int kRiflePrices[ps::kRifleCount] = {0, 500, 1000, 3000, 5000, 7000, 10000, 12000, 15000, 20000};
+constexpr int kRiflePrices[] = {0, 500, 1000, 3000, 5000, 7000, 10000, 12000, 15000, 20000};
 
 class KilledMidAction : public Launch {
  protected:
@@ -77,7 +77,7 @@ class KilledMidAction : public Launch {
       after();
       store->atomically([&] { ps::complete_level(*store, store->get_int(ps::kUnlocked)); });
       after();
-      if (next_rifle < ps::kRifleCount && ps::buy_rifle(*store, next_rifle, kRiflePrices[next_rifle])) {
+      if (next_rifle < static_cast<int>(std::size(kRiflePrices)) && ps::buy_rifle(*store, next_rifle, kRiflePrices[next_rifle])) {
         ++next_rifle;
         after();
       }

@@ -32,7 +32,7 @@ TEST_F(PlayerStateTest, FreshInstall) {
   EXPECT_EQ(h.progress_text, "1/20");
   EXPECT_EQ(store().get_int(ps::kCoins), 0);
   EXPECT_TRUE(ps::gun_owned(store(), 0));
-  for (int i = 1; i < ps::kRifleCount; ++i) EXPECT_FALSE(ps::gun_owned(store(), i)) << i;
+  for (int i = 1; i < ps::rifle_count(); ++i) EXPECT_FALSE(ps::gun_owned(store(), i)) << i;
   EXPECT_EQ(store().get_int(ps::kCurrentMission, 0), 0);
   EXPECT_EQ(ps::name_label(store(), "ENTER NAME"), "ENTER NAME");
   // The first menu leaves the key behind.
@@ -168,6 +168,53 @@ TEST_F(PlayerStateTest, GunKeysMatchTheShop) {
   store().set_int(ps::gun_key(4), 1);
   EXPECT_TRUE(ps::gun_owned(reopen(), 4));
   EXPECT_FALSE(ps::gun_owned(store(), 10));
+}
+
+// A modder's data set of 21 levels and 11 rifles: the rules follow the counts the content
+// layer tells them, and the stored keys stay the ones existing players already have.
+class PlayerStateModdedCountsTest : public PlayerStateTest {
+ protected:
+  void SetUp() override { ps::set_content_counts(21, 11); }
+  void TearDown() override { ps::set_content_counts(levels_before_, rifles_before_); }
+
+  const int levels_before_ = ps::level_count();
+  const int rifles_before_ = ps::rifle_count();
+};
+
+TEST_F(PlayerStateModdedCountsTest, HeaderCountsEveryLevel) {
+  const struct {
+    int stored;
+    const char* progress;
+  } cases[] = {{0, "1/21"}, {19, "20/21"}, {20, "21/21"}, {21, "21/21"}, {99, "21/21"}};
+  for (const auto& c : cases) {
+    store().set_int(ps::kUnlocked, c.stored);
+    EXPECT_EQ(ps::level_header(store()).progress_text, c.progress) << c.stored;
+  }
+}
+
+TEST_F(PlayerStateModdedCountsTest, TheLastLevelUnlocksAndNothingPastIt) {
+  store().set_int(ps::kUnlocked, 19);
+  ps::complete_level(store(), 19);
+  EXPECT_EQ(store().get_int(ps::kUnlocked), 20) << "level 20 is no longer the end";
+  ps::complete_level(store(), 20);
+  EXPECT_EQ(store().get_int(ps::kUnlocked), 21);
+  EXPECT_EQ(ps::unlocked(store()), 21);
+  ps::complete_level(store(), 21);
+  EXPECT_EQ(store().get_int(ps::kUnlocked), 21) << "there is no level 22 to complete";
+}
+
+TEST_F(PlayerStateModdedCountsTest, TheEleventhRifleCanBeBought) {
+  EXPECT_EQ(ps::gun_key(9), "Gun9") << "existing players' keys unchanged";
+  EXPECT_EQ(ps::gun_key(10), "Gun10");
+  EXPECT_EQ(ps::gun_key(11), "");
+  store().set_int(ps::kCoins, 900);
+  EXPECT_TRUE(ps::buy_rifle(store(), 10, 900));
+  EXPECT_TRUE(ps::gun_owned(reopen(), 10));
+  EXPECT_EQ(store().get_int("Gun10"), 1);
+  EXPECT_EQ(store().get_int(ps::kCoins), 0);
+  store().set_int(ps::kCoins, 900);
+  EXPECT_FALSE(ps::buy_rifle(store(), 11, 100)) << "no twelfth rifle";
+  EXPECT_EQ(store().get_int(ps::kCoins), 900);
 }
 
 }  // namespace
