@@ -185,8 +185,13 @@ void build_main_menu(tl::Scene& s) {
 
   // Right of the side menu, so the two never meet on a squarer screen.
   text(s, main_panel, "Title", "TIMBERLINE", anchor::top, {110, -196}, {480, 90}, 60, palette::snow);
-  button(s, main_panel, "Play", "PLAY", anchor::bottom, {0, 150}, {320, 110}, palette::moss, &mm,
-         "OnPlayButtonClicked");
+  // The way into the hunt stands out from the meadow behind it: amber with dark ink.
+  tl::Button& play = button(s, main_panel, "Play", "PLAY", anchor::bottom, {0, 150}, {320, 110}, palette::amber, &mm,
+                            "OnPlayButtonClicked");
+  if (tl::Object* label = play.object().find_child("Text")) {
+    label->get<tl::Text>()->color = palette::ink;
+    label->get<tl::Text>()->font_size = 40;
+  }
   button(s, main_panel, "RewardVideo", "WATCH  +200$", anchor::bottom_right, {-194, 66}, {260, 100}, palette::amber, &mm,
          "RewardVideoBtn");
   button(s, main_panel, "Exit", "EXIT", anchor::top_right, {-124, -66}, {120, 100}, palette::red, &mm, "OnExit");

@@ -23,7 +23,8 @@ void build_splash(tl::Scene& s) {
   manager.UseTestAds = false;
 
   tl::Object& ui = canvas(s, "Canvas");
-  fill_image(s, ui, "Background", palette::ink, "splash_forest");
+  // The evening forest at full strength: the title and the notice sit on their own panels.
+  fill_image(s, ui, "Background", tl::Color::white(), "splash_forest");
   text(s, ui, "Title", "TIMBERLINE", anchor::centre, {0, 150}, {900, 120}, 84, palette::snow);
   text(s, ui, "Subtitle", "A HUNTER'S SNOW AND FOREST", anchor::centre, {0, 70}, {900, 40}, 26, palette::amber);
 
