@@ -230,9 +230,12 @@ class LayoutTest : public ::testing::Test {
 TEST_F(LayoutTest, EveryMenuScreenAndItsPanels) {
   for (const char* scene : {"Splash", "MainMenu", "Level Selection", "Gun Selection", "ProfilePanel"}) {
     layout.banners.clear();
-    // The level list opens under the large banner the main menu's play button showed, and
-    // the profile under the one its popup showed.
-    if (std::string(scene) == "Level Selection" || std::string(scene) == "ProfilePanel") layout.banners = {kLargeBanner};
+    // Where the banners show while the screen takes taps: the level list shows the bottom
+    // one on arrival and opens under the large one the main menu's play button showed; the
+    // profile opens under the large one its popup showed. The main menu and the gun shop
+    // hide them on arrival and show the large one only behind their loading screens.
+    if (std::string(scene) == "Level Selection") layout.banners = {kLargeBanner, kBottomBanner};
+    if (std::string(scene) == "ProfilePanel") layout.banners = {kLargeBanner};
     open(scene);
     check_with_panels(scene);
     if (std::string(scene) == "Level Selection") {
