@@ -127,6 +127,7 @@ void GamePlay_GUI_Handler::on_created() {
   engine().time().target_frame_rate = 60;
   instance = this;
   LevelListener::listen(*this);
+  ShootingListener::listen(*this);
 
   for (size_t i = 0; i < GunsModel.size(); ++i) {
     show(GunsModel[i], false);
@@ -273,6 +274,12 @@ void GamePlay_GUI_Handler::BodyShotScore() { shot_score("BODY SHOT", "$149", 149
 void GamePlay_GUI_Handler::BrainShotScore() { shot_score("BRAIN SHOT", "$249", 250, 250); }
 void GamePlay_GUI_Handler::HeartShotScore() { shot_score("HEART SHOT", "$199", 200, 200); }
 void GamePlay_GUI_Handler::LungsShotScore() { shot_score("LUNGS SHOT", "$250", 250, 250); }
+
+void GamePlay_GUI_Handler::show_zoom(const std::string& text) {
+  if (ZoomText) ZoomText->text = text;
+}
+
+void GamePlay_GUI_Handler::show_camera_pad(bool on) { show(CameraControlPad, on); }
 
 void GamePlay_GUI_Handler::hitText_Off() { invoke("text_off", 2.5f); }
 void GamePlay_GUI_Handler::SetOffScoreForRandom() { invoke("text_off", 2.5f); }

@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "level/LevelListener.h"
+#include "shooting/ShootingListener.h"
 #include "platform/core/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Ui.h"
 #include "state/GameState.h"
 
-class GamePlay_GUI_Handler : public tl::Behaviour, public LevelListener {
+class GamePlay_GUI_Handler : public tl::Behaviour, public LevelListener, public ShootingListener {
   TL_COMPONENT(GamePlay_GUI_Handler, tl::Behaviour)
  public:
   // Texts and messages ("object with a text" fields carry a tl::Text on the object).
@@ -79,7 +80,7 @@ class GamePlay_GUI_Handler : public tl::Behaviour, public LevelListener {
   void OnTapPause();
   void OnTapResume();
   void OnObjectiveOk();
-  void ClaimBtn();
+  void ClaimBtn() override;
   void RewardVideoBtn();
   void OnTapNext();
   void OnTapRestart();
@@ -87,8 +88,8 @@ class GamePlay_GUI_Handler : public tl::Behaviour, public LevelListener {
   void OnTapHome();
 
   // Shot messages.
-  void hitText_Off();
-  void SetOffScoreForRandom();
+  void hitText_Off() override;
+  void SetOffScoreForRandom() override;
   void text_off();
   void HeadShotScore();
   void BodyShotScore();
@@ -115,7 +116,14 @@ class GamePlay_GUI_Handler : public tl::Behaviour, public LevelListener {
 
   // Writes a shot message into hitText / ScoreText and shows both (used by the bullet
   // and hit zones too).
-  void show_shot_message(const std::string& hit, const std::string& score);
+  void show_shot_message(const std::string& hit, const std::string& score) override;
+
+  // What the rifle and the bot use besides the shot messages.
+  void show_zoom(const std::string& text) override;
+  void show_camera_pad(bool on) override;
+  bool level_won() const override { return checksuccess; }
+  bool level_lost() const override { return failedPanel && failedPanel->active_self(); }
+  bool pieces_loaded() const override { return RandomObj && CutSceneObj && EnvironmentObj; }
 
   void on_created() override;
   void on_first_frame() override;

@@ -9,7 +9,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "hud/GamePlay_GUI_Handler.h"
 #include "level/DamageCharacter.h"
 #include "level/DamageManager.h"
 #include "level/LevelsHandler.h"
@@ -17,6 +16,7 @@
 #include "platform/shooting/ScriptControls.h"
 #include "shooting/AS_Bullet.h"
 #include "shooting/Gun.h"
+#include "shooting/ShootingListener.h"
 #include "shooting/camRAy.h"
 
 namespace tl {
@@ -41,13 +41,13 @@ class Player {
     if (!e_.active_scene() || e_.active_scene()->name() != "Game_Play") return stop("the active scene is not Game_Play");
     if (!start_play()) return false;
     while (elapsed() < opt_.max_real_seconds) {
-      GamePlay_GUI_Handler* hud = GamePlay_GUI_Handler::instance.get();
+      ShootingListener* hud = ShootingListener::current();
       if (!hud) return stop("the gameplay controller is gone");
-      if (hud->checksuccess) {
+      if (hud->level_won()) {
         res_.won = true;
         return stop("level complete");
       }
-      if (hud->failedPanel && hud->failedPanel->active_self()) {
+      if (hud->level_lost()) {
         res_.lost = true;
         return stop("level failed");
       }
@@ -83,8 +83,8 @@ class Player {
   bool start_play() {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (std::chrono::steady_clock::now() < until) {
-      GamePlay_GUI_Handler* hud = GamePlay_GUI_Handler::instance.get();
-      if (hud && hud->RandomObj && hud->CutSceneObj && hud->EnvironmentObj && e_.time().time_scale >= 0.99f) {
+      ShootingListener* hud = ShootingListener::current();
+      if (hud && hud->pieces_loaded() && e_.time().time_scale >= 0.99f) {
         hud->ClaimBtn();
         frame();
         note("play started");

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <string>
 
-#include "hud/GamePlay_GUI_Handler.h"
 #include "level/DamageManager.h"
 #include "level/LevelsHandler.h"
 #include "platform/Physics.h"
 #include "platform/core/Tween.h"
 #include "platform/shooting/SmoothFollow.h"
 #include "shooting/AS_Bullet.h"
+#include "shooting/ShootingListener.h"
 #include "shooting/bulletDetector.h"
 #include "shooting/follow.h"
 
@@ -244,8 +244,7 @@ void Gun::sliderValue() {
     Zooming = true;
     show(simpleAim, false);
   }
-  GamePlay_GUI_Handler* hud = GamePlay_GUI_Handler::instance.get();
-  if (hud && hud->ZoomText) hud->ZoomText->text = std::to_string(std::lround(v * 5)) + "X";
+  if (ShootingListener* hud = ShootingListener::current()) hud->show_zoom(std::to_string(std::lround(v * 5)) + "X");
 }
 
 void Gun::bulletOn() {
@@ -331,7 +330,7 @@ void Gun::start_bullet_camera() {
   if (tl::Object* ac = engine().find_any("AnimalCamera"))
     if (auto* cam = ac->get<tl::Camera>()) cam->set_enabled(false);
   if (time) time->DoSlowotion(0.025f, 200);
-  if (GamePlay_GUI_Handler* hud = GamePlay_GUI_Handler::instance.get()) show(hud->CameraControlPad, false);
+  if (ShootingListener* hud = ShootingListener::current()) hud->show_camera_pad(false);
   show(crossHairOwnUse, false);
   show(simpleAim, false);
   start_sequence(GunParts());
@@ -379,7 +378,7 @@ tl::Sequence Gun::GunParts() {
   co_await tl::wait_seconds(0.004);
 
   if (fireGlow) fireGlow->stop();
-  if (GamePlay_GUI_Handler* hud = GamePlay_GUI_Handler::instance.get()) show(hud->CameraControlPad, true);
+  if (ShootingListener* hud = ShootingListener::current()) hud->show_camera_pad(true);
   show(firstGun, false);
   for (auto& p : gunHideParts) show(p, true);
 }

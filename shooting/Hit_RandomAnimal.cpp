@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "hud/GamePlay_GUI_Handler.h"
 #include "platform/store/Store.h"
+#include "shooting/ShootingListener.h"
 #include "shooting/ZoneRewards.h"
 
 void Hit_RandomAnimal::on_first_frame() {
@@ -25,7 +25,7 @@ void Hit_RandomAnimal::OnHit(const tl::RaycastHit& hit, tl::ShotSource& bullet) 
   else pay_and_strike();
   play_hit_sound(hit.point);
   base_hit(hit);
-  if (GamePlay_GUI_Handler* hud = GamePlay_GUI_Handler::instance.get()) hud->SetOffScoreForRandom();
+  if (ShootingListener* hud = ShootingListener::current()) hud->SetOffScoreForRandom();
 }
 
 TL_DESCRIBE(Hit_RandomAnimal) {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "hud/GamePlay_GUI_Handler.h"
 #include "platform/store/PlayerState.h"
+#include "shooting/ShootingListener.h"
 
 namespace ps = tl::player_state;
 
@@ -13,19 +13,9 @@ const ShotZone* find_shot_zone(std::string_view tag) {
   return nullptr;
 }
 
-namespace {
-void set_line(const tl::Ref<tl::Object>& line, std::string_view text) {
-  if (!line) return;
-  line->set_active(true);
-  if (auto* t = line->get<tl::Text>()) t->text = std::string(text);
-}
-}  // namespace
-
 void show_shot_texts(std::string_view hit_message, std::string_view score_message) {
-  GamePlay_GUI_Handler* hud = GamePlay_GUI_Handler::instance.get();
-  if (!hud) return;
-  set_line(hud->hitText, hit_message);
-  set_line(hud->ScoreText, score_message);
+  if (ShootingListener* hud = ShootingListener::current())
+    hud->show_shot_message(std::string(hit_message), std::string(score_message));
 }
 
 void add_stored_coins(tl::Engine& e, int coins) {
@@ -42,5 +32,5 @@ void pay_zone_reward(tl::Engine& e, const ShotZone& zone) {
       if (zone_reward_listener) zone_reward_listener(e, zone);
     });
   }
-  if (GamePlay_GUI_Handler* hud = GamePlay_GUI_Handler::instance.get()) hud->hitText_Off();
+  if (ShootingListener* hud = ShootingListener::current()) hud->hitText_Off();
 }

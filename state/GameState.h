@@ -60,6 +60,7 @@ struct GameState {
   tl::Ref<Guns_Selection> Guns_Selection_instance;
   tl::Ref<DailyRewards> DailyRewards_instance;
   tl::Ref<tl::Behaviour> level_listener;  // the HUD, as the level logic's LevelListener
+  tl::Ref<tl::Behaviour> shooting_listener;  // the HUD, as the shooting logic's ShootingListener
 
   // A fresh state for a new run (the application calls it before the first scene).
   static void begin_run();
