@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/Gallery.h"
 #include "app/Icon.h"
 #include "app/Play.h"
 #include "app/RangeCommand.h"

@@ -15,5 +15,7 @@ int run_bot(const Options& o);
 int run_script(const Options& o);
 int run_dump(const Options& o);
 int run_reset(const Options& o);
+// Draws the gallery sheet (app/Gallery.cpp).
+int run_gallery(const Options& o);
 
 }  // namespace tl

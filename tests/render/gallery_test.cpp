@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "app/Gallery.h"
+#include "render/Gallery.h"
 #include "content/animals/AnimalKinds.h"
 #include "content/shooting/RifleTable.h"
 

@@ -3,8 +3,6 @@
 // every rifle on one sheet, drawn offscreen, so the whole cast can be judged at a glance.
 #include <string>
 
-#include "app/App.h"
-
 namespace tl {
 
 struct GallerySheet {
@@ -16,7 +14,5 @@ struct GallerySheet {
 // Draws the sheet and writes it as PNG; false with a reason when there is no offscreen GL
 // or the file cannot be written.
 bool render_gallery(const std::string& path, GallerySheet* sheet, std::string* error);
-
-int run_gallery(const Options& o);
 
 }  // namespace tl
