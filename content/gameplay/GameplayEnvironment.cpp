@@ -81,6 +81,23 @@ void add_tree(art::MeshBuilder& b, const terrain::Prop& t, const Dress& d) {
   }
 }
 
+// Foliage darkens toward the trunk and the lower tiers and catches the light at its outer
+// tips: a gradient across each face softens the crown without a single extra triangle.
+tl::MeshData shade_crown(const tl::MeshData& m, const terrain::Prop& t, const Dress& d) {
+  tl::MeshData out = m;
+  float height = 9.0f * t.scale, reach = 3.6f * t.scale;
+  for (size_t i = 0; i < out.positions.size(); ++i) {
+    Color c = out.colors[i];
+    if (c == d.bark || c == d.snow_cap) continue;
+    Vec3 p = out.positions[i] - t.position;
+    float up = std::clamp(p.y / height, 0.0f, 1.0f);
+    float out_from_trunk = std::clamp(std::sqrt(p.x * p.x + p.z * p.z) / reach, 0.0f, 1.0f);
+    float k = (0.72f + 0.22f * up) * (0.82f + 0.3f * out_from_trunk);
+    out.colors[i] = {std::min(c.r * k, 1.0f), std::min(c.g * k, 1.0f), std::min(c.b * k, 1.0f), c.a};
+  }
+  return out;
+}
+
 // A boulder: a squashed ball pushed in and out by noise so no two are alike, lit from above
 // by its own colour (moss or snow on top, darker underneath).
 void add_rock(art::MeshBuilder& b, const terrain::Prop& r, const Dress& d) {
@@ -138,7 +155,12 @@ std::shared_ptr<const Prepared> prepare(bool snow) {
   });
   p->scatter = terrain::make_scatter();
   art::MeshBuilder trees, rocks;
-  for (auto& t : p->scatter.trees) add_tree(trees, t, d);
+  for (auto& t : p->scatter.trees) {
+    art::MeshBuilder one;
+    add_tree(one, t, d);
+    art::MeshPtr m = one.build();
+    trees.append(shade_crown(*m, t, d), {});
+  }
   for (auto& r : p->scatter.rocks) add_rock(rocks, r, d);
   p->trees_mesh = trees.build();
   p->rocks_mesh = rocks.build();
