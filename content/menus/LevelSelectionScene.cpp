@@ -6,6 +6,7 @@
 #include "content/menus/MenuAnimations.h"
 #include "content/menus/MenuParts.h"
 #include "content/menus/MenuWidgets.h"
+#include "content/menus/ModeNotice.h"
 #include "menus/HorizontalLayout.h"
 #include "menus/LevelsAnimation.h"
 #include "menus/MissionSelection.h"
@@ -239,6 +240,7 @@ void build_level_selection(tl::Scene& s) {
   text(s, locked_level, "Text", "FINISH THE LEVEL BEFORE IT FIRST", anchor::centre, {0, 50}, {800, 60}, 32);
   button(s, locked_level, "Ok", "OK", anchor::centre, {0, -70}, {200, 100}, palette::moss, &ms, "LockOkBtn");
   ms.LockedPanel = locked_level.ref();
+  build_mode_notice(s, ui, ms);
 
   PopupRefs profile = build_yes_no(s, ui, "ProfilePanel", "OPEN YOUR PROFILE?", ms, "ProfileYesBtn", "ProfileNoBtn");
   ms.ProfilePanel = profile.panel;
