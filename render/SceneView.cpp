@@ -6,6 +6,7 @@
 
 #include "platform/ads/HouseAdNetwork.h"
 #include "platform/ads/ServiceSet.h"
+#include "platform/core/UiPictures.h"
 #include "render/GlRenderer.h"
 #include "render/SkinnedView.h"
 #include "render/Text.h"
@@ -113,7 +114,12 @@ TextureId SceneView::texture(const std::string& name) {
   const auto& builtin = procedural_texture_names();
   TextureId id = 0;
   Image8 img;
-  if (std::find(builtin.begin(), builtin.end(), name) == builtin.end() && make_ui_sprite(name, img))
+  if (auto pic = find_ui_picture(name)) {
+    img.width = pic->width;
+    img.height = pic->height;
+    img.rgba = pic->rgba;
+    id = renderer_->create_texture(name, img);
+  } else if (std::find(builtin.begin(), builtin.end(), name) == builtin.end() && make_ui_sprite(name, img))
     id = renderer_->create_texture(name, img);
   else
     id = renderer_->texture(name);

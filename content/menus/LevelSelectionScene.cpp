@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "content/gameplay/LevelTable.h"
+#include "content/menus/AnimalPicture.h"
 #include "content/menus/MenuAnimations.h"
 #include "content/menus/MenuParts.h"
 #include "content/menus/MenuWidgets.h"
@@ -168,13 +169,18 @@ void build_levels(tl::Scene& s, tl::Object& ui, MissionSelection& ms, UnlockMode
                             "lock");
     lock.raycast_target = false;
     text(s, o, "Label", "LOCKED", anchor::bottom, {0, 18}, {144, 26}, 16, palette::snow);
-    text(s, o, "Number", std::to_string(i + 1), anchor::centre, {0, 8}, {144, 64}, 48, palette::snow);
+    // The number and the stars share the top row; the level's animal fills the middle.
+    text(s, o, "Number", std::to_string(i + 1), anchor::top_left, {32, -24}, {56, 40}, 32, palette::snow);
+    tl::Image& animal = image(s, o, "Animal", anchor::centre, {0, -2}, {140, 70}, tl::Color::white(),
+                              menus_ui::animal_picture_sprite(level_row(i).target));
+    animal.raycast_target = false;
+    animal.object().add<menus_ui::LockedPictureShade>().lock = lock.object().ref();
     LevelStars stars;
     stars.LevelNo = std::to_string(i + 1);
     for (int j = 0; j < 3; ++j) {
       tl::Object& star =
-          image(s, o, "Star" + std::to_string(j + 1), anchor::top, {-36.0f + j * 36.0f, -18}, {28, 28}, palette::amber,
-                "star")
+          image(s, o, "Star" + std::to_string(j + 1), anchor::top_right, {-78.0f + j * 26.0f, -24}, {24, 24},
+                palette::amber, "star")
               .object();
       star.set_active(false);
       stars.TotalStars.push_back(star.ref());
