@@ -1,12 +1,16 @@
 // Main menu to the hunt through every loading screen, headless: frames and wall time per
 // transition. The menus' own work per transition should stay within 50 ms; the frame that
 // builds the gameplay scene belongs to the gameplay set-up and is reported apart.
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "content/gameplay/LevelTable.h"
+#include "content/menus/AnimalPicture.h"
 
 #include "menus/Guns_Selection.h"
 #include "menus/MM_Script.h"
@@ -140,8 +144,23 @@ void BM_GunSelectionBackToLevelSelection(benchmark::State& state) {
   }
 }
 
+// The level list's animal pictures, drawn afresh: what its first build adds once the
+// animal meshes exist (the twenty levels' kinds, one picture each).
+void BM_LevelTilePictures(benchmark::State& state) {
+  std::vector<AnimalKind> kinds;
+  for (int i = 0; i < level_count(); ++i)
+    if (std::find(kinds.begin(), kinds.end(), level_row(i).target) == kinds.end()) kinds.push_back(level_row(i).target);
+  for (AnimalKind k : kinds) benchmark::DoNotOptimize(menus_ui::draw_animal_side(k, 1, 1));
+  for (auto _ : state)
+    for (AnimalKind k : kinds)
+      benchmark::DoNotOptimize(
+          menus_ui::draw_animal_side(k, menus_ui::kAnimalPictureWidth, menus_ui::kAnimalPictureHeight));
+  state.counters["kinds"] = static_cast<double>(kinds.size());
+}
+
 }  // namespace
 
+BENCHMARK(BM_LevelTilePictures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplashToMainMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MainMenuToLevelSelection)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LevelSelectionToGunSelection)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -24,6 +24,7 @@ tl::UiPicture draw_animal_side(AnimalKind kind, int width, int height) {
   out.rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
   std::shared_ptr<const tl::MeshData> mesh = animal_mesh(kind);
   if (!mesh || mesh->positions.empty() || width <= 0 || height <= 0) return out;
+  // The near model: the distant one loses the antlers' and horns' outline even at this size.
   const tl::MeshData& m = *mesh;
 
   // Seen from -X looking along +X: the animal's forward (+Z) is the picture's right.
@@ -57,6 +58,7 @@ tl::UiPicture draw_animal_side(AnimalKind kind, int width, int height) {
     const tl::Vec3 a = to_px(m.positions[ia]), b = to_px(m.positions[ib]), c = to_px(m.positions[ic]);
     const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
     if (std::fabs(area) < 1e-6f) continue;
+    const float inv_area = 1 / area;
     const tl::Color ca = coloured ? m.colors[ia] : tl::Color::white();
     const tl::Color cb = coloured ? m.colors[ib] : tl::Color::white();
     const tl::Color cc = coloured ? m.colors[ic] : tl::Color::white();
@@ -67,8 +69,8 @@ tl::UiPicture draw_animal_side(AnimalKind kind, int width, int height) {
     for (int y = y0; y <= y1; ++y) {
       for (int x = x0; x <= x1; ++x) {
         const float px = x + 0.5f, py = y + 0.5f;
-        float wa = ((b.x - px) * (c.y - py) - (b.y - py) * (c.x - px)) / area;
-        float wb = ((c.x - px) * (a.y - py) - (c.y - py) * (a.x - px)) / area;
+        float wa = ((b.x - px) * (c.y - py) - (b.y - py) * (c.x - px)) * inv_area;
+        float wb = ((c.x - px) * (a.y - py) - (c.y - py) * (a.x - px)) * inv_area;
         float wc = 1 - wa - wb;
         if (wa < 0 || wb < 0 || wc < 0) continue;
         const float z = wa * a.z + wb * b.z + wc * c.z;
