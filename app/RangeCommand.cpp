@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "content/gameplay/RifleRangeCards.h"
+#include "content/tables/RifleRangeCards.h"
 #include "content/shooting/RifleTable.h"
 #include "content/shooting/ShootingParts.h"
 

@@ -11,7 +11,7 @@
 
 #include "content/animals/AnimalTemplates.h"
 #include "content/gameplay/GameplayTerrain.h"
-#include "content/gameplay/LevelTable.h"
+#include "content/tables/LevelTable.h"
 #include "hud/GamePlay_GUI_Handler.h"
 #include "level/DamageForRandom.h"
 #include "level/DamageManager.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "content/gameplay/LevelTable.h"
+#include "content/tables/LevelTable.h"
 #include "content/menus/AnimalPicture.h"
 
 #include "menus/Guns_Selection.h"

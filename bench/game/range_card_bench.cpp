@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "content/gameplay/RifleRangeCards.h"
+#include "content/tables/RifleRangeCards.h"
 #include "content/shooting/RifleTable.h"
 
 namespace {

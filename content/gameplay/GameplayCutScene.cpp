@@ -5,7 +5,7 @@
 #include "content/animals/Birds.h"
 #include "content/common/ArtMesh.h"
 #include "content/gameplay/GameplayTerrain.h"
-#include "content/gameplay/LevelTable.h"
+#include "content/tables/LevelTable.h"
 #include "level/CutScenes.h"
 #include "level/EndMesh.h"
 #include "level/HippoCutScene.h"

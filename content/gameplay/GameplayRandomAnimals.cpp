@@ -6,7 +6,7 @@
 #include "content/animals/Birds.h"
 #include "content/common/ArtNoise.h"
 #include "content/gameplay/GameplayTerrain.h"
-#include "content/gameplay/LevelTable.h"
+#include "content/tables/LevelTable.h"
 #include "level/Enemy.h"
 #include "platform/Physics.h"
 #include "platform/core/ContentRegistry.h"

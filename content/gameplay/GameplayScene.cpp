@@ -14,7 +14,7 @@
 #include "content/gameplay/GameplayScene.h"
 #include "content/gameplay/GameplayTerrain.h"
 #include "content/gameplay/GameplayUi.h"
-#include "content/gameplay/LevelTable.h"
+#include "content/tables/LevelTable.h"
 #include "effects/UiHints.h"
 #include "content/gameplay/RangeCardUi.h"
 #include "content/gameplay/ShotCardUi.h"

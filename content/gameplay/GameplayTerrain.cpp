@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "content/common/ArtNoise.h"
-#include "content/gameplay/LevelTable.h"
+#include "content/tables/LevelTable.h"
 
 namespace terrain {
 

@@ -1,7 +1,7 @@
 #include "content/gameplay/RangeCardUi.h"
 
 #include "content/gameplay/GameplayUi.h"
-#include "content/gameplay/RifleRangeCards.h"
+#include "content/tables/RifleRangeCards.h"
 #include "shooting/HoldoverMarks.h"
 
 using namespace gui;

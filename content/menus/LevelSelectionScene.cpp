@@ -2,8 +2,8 @@
 // levels in a scrolling row.
 #include <algorithm>
 
-#include "content/gameplay/LevelTable.h"
 #include "content/menus/AnimalPicture.h"
+#include "content/tables/LevelTable.h"
 #include "content/menus/MenuAnimations.h"
 #include "content/menus/MenuParts.h"
 #include "content/menus/MenuWidgets.h"

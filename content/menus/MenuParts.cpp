@@ -1,6 +1,6 @@
 #include "content/menus/MenuParts.h"
 
-#include "content/gameplay/LevelTable.h"
+#include "content/tables/LevelTable.h"
 #include "platform/core/Audio.h"
 #include "state/SceneLoader.h"
 

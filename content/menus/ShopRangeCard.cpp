@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "content/gameplay/RifleRangeCards.h"
+#include "content/tables/RifleRangeCards.h"
 #include "content/menus/MenuUi.h"
 #include "menus/Guns_Selection.h"
 

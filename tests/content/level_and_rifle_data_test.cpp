@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "content/common/DataFile.h"
-#include "content/gameplay/LevelTable.h"
+#include "content/tables/LevelTable.h"
 #include "content/shooting/RifleTable.h"
 #include "platform/core/ContentRegistry.h"
 #include "platform/store/PlayerState.h"

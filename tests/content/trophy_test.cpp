@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "content/gameplay/HudTrophy.h"
-#include "content/gameplay/LevelTable.h"
+#include "content/tables/LevelTable.h"
 #include "sight_fixture.h"
 
 namespace sight_test {

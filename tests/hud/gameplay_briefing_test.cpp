@@ -1,7 +1,7 @@
 // The typed level briefing and the locked-mode message.
 #include "tests/level/level_fixture.h"
 
-#include "content/gameplay/LevelTable.h"
+#include "content/tables/LevelTable.h"
 #include "menus/MissionSelection.h"
 #include "menus/ModeTypingText.h"
 #include "menus/TypingText.h"

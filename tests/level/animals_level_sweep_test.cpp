@@ -9,7 +9,7 @@
 #include <string>
 
 #include "content/gameplay/GameplayTerrain.h"
-#include "content/gameplay/LevelTable.h"
+#include "content/tables/LevelTable.h"
 #include "level/ChangeAi.h"
 #include "level/DamageCharacter.h"
 #include "level/DamageForRandom.h"

@@ -7,7 +7,7 @@
 
 #include "content/animals/AnimalTemplates.h"
 #include "content/gameplay/GameplayTerrain.h"
-#include "content/gameplay/LevelTable.h"
+#include "content/tables/LevelTable.h"
 #include "menus/TypingText.h"
 #include "platform/Navigation.h"
 #include "platform/Physics.h"

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "content/animals/AnimalModel.h"
-#include "content/gameplay/LevelTable.h"
+#include "content/tables/LevelTable.h"
 #include "content/menus/AnimalPicture.h"
 #include "tests/menus/menus_fixture.h"
 

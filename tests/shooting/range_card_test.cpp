@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "content/gameplay/RifleRangeCards.h"
+#include "content/tables/RifleRangeCards.h"
 #include "content/shooting/RifleTable.h"
 #include "platform/Physics.h"
 #include "platform/core/Engine.h"

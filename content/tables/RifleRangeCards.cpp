@@ -1,4 +1,4 @@
-#include "content/gameplay/RifleRangeCards.h"
+#include "content/tables/RifleRangeCards.h"
 
 #include "content/shooting/RifleTable.h"
 #include "content/shooting/ShootingParts.h"

@@ -1,4 +1,4 @@
-#include "content/gameplay/LevelTable.h"
+#include "content/tables/LevelTable.h"
 
 #include <algorithm>
 #include <cmath>
