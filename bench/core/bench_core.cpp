@@ -1,10 +1,16 @@
 // Frame-loop overhead: 10,000 behaviours that do nothing per frame, against a plain loop of
 // 10,000 virtual calls in the same run. Target: ratio <= 3.
+//
+// Both sides do the same work per element: one virtual call that bumps a counter. The plain
+// loop lives in plain_loop.cpp, out of sight of PlainIdle; written here, beside the only
+// class derived from Plain, the compiler resolves the call and inlines the increment, and
+// the "virtual" baseline becomes a loop of additions.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
+#include "bench/core/plain_loop.h"
 #include "platform/core/Engine.h"
 
 namespace {
@@ -17,11 +23,7 @@ class Idle : public tl::Behaviour {
 };
 TL_DESCRIBE(Idle) {}
 
-struct Plain {
-  virtual ~Plain() = default;
-  virtual void tick() = 0;
-};
-struct PlainIdle : Plain {
+struct PlainIdle : tl_bench::Plain {
   int n = 0;
   void tick() override { benchmark::DoNotOptimize(++n); }
 };
@@ -29,10 +31,9 @@ struct PlainIdle : Plain {
 constexpr int kCount = 10000;
 
 void BM_PlainVirtualLoop(benchmark::State& state) {
-  std::vector<std::unique_ptr<Plain>> v;
+  std::vector<std::unique_ptr<tl_bench::Plain>> v;
   for (int i = 0; i < kCount; ++i) v.push_back(std::make_unique<PlainIdle>());
-  for (auto _ : state)
-    for (auto& p : v) p->tick();
+  for (auto _ : state) tl_bench::tick_all(v);
   state.counters["per_frame_us"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
