@@ -2,6 +2,7 @@
 // The heavy part (heights, meshes, scattering) is prepared off the main thread once per
 // dress and reused by every later load.
 #include <algorithm>
+#include <array>
 #include <map>
 #include <mutex>
 
@@ -9,6 +10,7 @@
 #include "content/animals/SceneSettings.h"
 #include "content/common/ArtMesh.h"
 #include "content/common/ArtNoise.h"
+#include "content/gameplay/GameplayEnvironment.h"
 #include "content/gameplay/GameplayTerrain.h"
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
@@ -56,6 +58,88 @@ Color tree_tint(const Color& c, const terrain::Prop& t, float lighten) {
   return {std::min(base.r * k + lighten, 1.0f), std::min(base.g * k + lighten, 1.0f), std::min(base.b * k + lighten * 0.6f, 1.0f), 1};
 }
 
+// Smooth noise over space in -1..1, keyed on where a corner lands, so every face that shares
+// a corner moves it the same way and the shell stays closed.
+float space_noise(Vec3 p, uint32_t seed) {
+  return 0.6f * art::value_noise(p.x + p.y * 0.7f, p.z - p.y * 0.4f, seed) +
+         0.4f * art::value_noise(p.y * 1.3f + p.z * 0.5f, p.x * 0.8f - p.z * 0.3f, seed + 1);
+}
+
+// A closed shell from corners and triangles (index triples): each triangle is turned to face
+// away from `inside` on the undisturbed corners, then drawn on the displaced ones, so a dent
+// can never flip a face inside out.
+void add_shell(art::MeshBuilder& b, const std::vector<Vec3>& plain, const std::vector<Vec3>& moved,
+               const std::vector<Color>& colors, const std::vector<std::array<uint32_t, 3>>& tris, Vec3 inside) {
+  tl::MeshData m;
+  for (auto t : tris) {
+    Vec3 a = plain[t[0]], c = plain[t[2]], bb = plain[t[1]];
+    if (tl::dot(tl::cross(bb - a, c - a), (a + bb + c) * (1.0f / 3.0f) - inside) < 0) std::swap(t[1], t[2]);
+    Vec3 n = tl::cross(moved[t[1]] - moved[t[0]], moved[t[2]] - moved[t[0]]).normalized();
+    for (uint32_t i : t) {
+      m.indices.push_back(static_cast<uint32_t>(m.positions.size()));
+      m.positions.push_back(moved[i]);
+      m.normals.push_back(n);
+      m.colors.push_back(colors[i]);
+      m.uvs.push_back({moved[i].x, moved[i].z});
+    }
+  }
+  b.append(m, {});
+}
+
+// A leafy clump: a ball of `segs` around with two staggered rings between the poles, its
+// corners pushed in and out by noise so the outline is lumpy rather than a faceted globe.
+void add_clump(art::MeshBuilder& b, Vec3 centre, Quat rot, Vec3 radii, int segs, Color c, uint32_t seed) {
+  std::vector<Vec3> unit{{0, -0.8f, 0}, {0, 1, 0}};  // a flatter underside, as leaves hang
+  for (int ring = 0; ring < 2; ++ring)
+    for (int s = 0; s < segs; ++s) {
+      float a = (static_cast<float>(s) + 0.5f * static_cast<float>(ring)) * 2 * tl::kPi / static_cast<float>(segs);
+      float y = ring ? 0.45f : -0.35f, r = ring ? 0.89f : 0.94f;
+      unit.push_back({r * std::cos(a), y, r * std::sin(a)});
+    }
+  std::vector<std::array<uint32_t, 3>> tris;
+  auto lo = [&](int s) { return static_cast<uint32_t>(2 + (s % segs)); };
+  auto hi = [&](int s) { return static_cast<uint32_t>(2 + segs + (s % segs)); };
+  for (int s = 0; s < segs; ++s) {
+    tris.push_back({0, lo(s), lo(s + 1)});
+    tris.push_back({1, hi(s), hi(s + 1)});
+    tris.push_back({lo(s), lo(s + 1), hi(s)});
+    tris.push_back({lo(s + 1), hi(s + 1), hi(s)});
+  }
+  std::vector<Vec3> plain, moved;
+  float bump = 0.38f * (radii.x + radii.z) * 0.5f;
+  for (Vec3 u : unit) {
+    Vec3 p = centre + rot * tl::scale(u, radii);
+    plain.push_back(p);
+    moved.push_back(p + (p - centre).normalized() * (bump * space_noise(p * 0.9f, seed)));
+  }
+  add_shell(b, plain, moved, std::vector<Color>(unit.size(), c), tris, centre);
+}
+
+// One pine tier: a skirt of uneven branch tips, the longer ones drooping further, over a
+// hollowed underside. `top` colours the apex (snow lying on the tier in winter).
+void add_tier(art::MeshBuilder& b, Vec3 base, Quat rot, float radius, float height, int segs, Color c, Color top, float s,
+              uint32_t seed) {
+  std::vector<Vec3> plain{base + rot * Vec3{0, height, 0}, base + rot * Vec3{0, 0.25f * height, 0}}, moved = plain;
+  std::vector<Color> colors{art::mix(c, top, 0.8f), c};
+  for (int k = 0; k < segs; ++k) {
+    float a = static_cast<float>(k) * 2 * tl::kPi / static_cast<float>(segs);
+    Vec3 dir{std::cos(a), 0, std::sin(a)};
+    Vec3 p = base + rot * (dir * radius);
+    float reach = 0.72f + 0.48f * (space_noise(p * (1.7f / s), seed) * 0.5f + 0.5f);
+    plain.push_back(p);
+    moved.push_back(base + rot * (dir * (radius * reach) + Vec3{0, -0.5f * height * (reach - 0.6f), 0}));
+    colors.push_back(art::mix(c, top, 0.3f * (1.2f - reach)));
+  }
+  std::vector<std::array<uint32_t, 3>> tris;
+  for (int k = 0; k < segs; ++k) {
+    auto r0 = static_cast<uint32_t>(2 + k), r1 = static_cast<uint32_t>(2 + (k + 1) % segs);
+    tris.push_back({0, r0, r1});
+    tris.push_back({1, r1, r0});
+  }
+  // Outward for the skirt means away from the axis point between apex and underside.
+  add_shell(b, plain, moved, colors, tris, base + rot * Vec3{0, 0.5f * height, 0});
+}
+
 void add_tree(art::MeshBuilder& b, const terrain::Prop& t, const Dress& d) {
   float s = t.scale;
   Quat yaw = Quat::euler(0, t.yaw, 0);
@@ -63,10 +147,17 @@ void add_tree(art::MeshBuilder& b, const terrain::Prop& t, const Dress& d) {
   // A lean of a few degrees and tiers of their own width keep the forest from marching in step.
   float lean = (art::hash01(static_cast<int>(t.position.z * 5), static_cast<int>(t.position.x * 5), 43) - 0.5f) * 6.0f;
   Quat tilt = yaw * Quat::euler(lean, 0, lean * 0.5f);
+  auto seed = static_cast<uint32_t>(61 + static_cast<int>(art::hash01(static_cast<int>(t.position.x), static_cast<int>(t.position.z), 67) * 1000));
   if (t.variant == 2 && !d.snow) {
     b.cylinder({at({0, 2, 0}), yaw, Vec3{0.5f, 4, 0.5f} * s}, d.bark, 5);
-    b.sphere({at({0, 5.2f, 0}), tilt, Vec3{4.2f, 3.4f, 4.0f} * s}, tree_tint(d.foliage, t, 0.0f), 3, 6);
-    b.sphere({at({0.8f, 6.3f, 0.4f}), tilt, Vec3{2.8f, 2.3f, 2.6f} * s}, tree_tint(art::mix(d.foliage, d.grass_dry, 0.3f), t, 0.04f), 3, 5);
+    // A crown of three overlapping clumps, placed a little differently on every tree.
+    float h1 = art::hash01(static_cast<int>(t.position.x * 3), static_cast<int>(t.position.z * 3), 71);
+    float h2 = art::hash01(static_cast<int>(t.position.z * 3), static_cast<int>(t.position.x * 3), 73);
+    add_clump(b, at({0, 5.0f, 0}), tilt, Vec3{2.0f, 1.6f, 1.9f} * s, 6, tree_tint(d.foliage, t, 0.0f), seed);
+    add_clump(b, at({1.3f + 0.6f * h1, 5.9f + 0.6f * h2, 0.6f - 1.2f * h2}), tilt, Vec3{1.35f, 1.15f, 1.3f} * s, 5,
+              tree_tint(art::mix(d.foliage, d.grass_dry, 0.3f), t, 0.04f), seed + 7);
+    add_clump(b, at({-1.2f - 0.5f * h2, 5.4f + 0.8f * h1, -0.5f + 1.0f * h1}), tilt, Vec3{1.3f, 1.1f, 1.25f} * s, 5,
+              tree_tint(art::mix(d.foliage, d.foliage_dark, 0.4f), t, 0.02f), seed + 13);
     return;
   }
   b.cylinder({at({0, 1.5f, 0}), yaw, Vec3{0.45f, 3, 0.45f} * s}, d.bark, 5);
@@ -74,10 +165,10 @@ void add_tree(art::MeshBuilder& b, const terrain::Prop& t, const Dress& d) {
     float y = 2.6f + static_cast<float>(i) * 1.9f, r = 3.6f - static_cast<float>(i) * 0.9f;
     float jitter = 0.9f + 0.2f * art::hash01(static_cast<int>(t.position.x * 3) + i, static_cast<int>(t.position.z * 3), 47);
     Color c = tree_tint(i % 2 ? d.foliage_dark : d.foliage, t, 0.025f * static_cast<float>(i));
-    // Each tier turned off the one below, so the facets do not line up into ridges.
+    // Each tier turned off the one below, so the tips do not line up into ridges.
     Quat tier = tilt * Quat::euler(0, 23.0f * static_cast<float>(i), 0);
-    b.cone({at({0, y + 1.2f, 0}), tier, Vec3{r * jitter, 2.8f, r * jitter} * s}, c, 6);
-    if (d.snow) b.cone({at({0, y + 2.1f, 0}), tier, Vec3{r * 0.45f * jitter, 1.0f, r * 0.45f * jitter} * s}, d.snow_cap, 6);
+    add_tier(b, at({0, y - 0.2f, 0}), tier, 0.5f * r * jitter * s, 2.8f * s, 7, c, d.snow ? d.snow_cap : c, s,
+             seed + static_cast<uint32_t>(i));
   }
 }
 
@@ -122,6 +213,17 @@ void add_rock(art::MeshBuilder& b, const terrain::Prop& r, const Dress& d) {
   b.placed(std::move(m), {at, rot, size});
 }
 
+}  // namespace
+
+tl::MeshData terrain::tree_mesh(const Prop& t, bool snow) {
+  Dress d = dress_for(snow);
+  art::MeshBuilder one;
+  add_tree(one, t, d);
+  return shade_crown(*one.build(), t, d);
+}
+
+namespace {
+
 std::shared_ptr<const Prepared> prepare(bool snow) {
   static std::mutex mu;
   static std::map<bool, std::shared_ptr<const Prepared>> cache;
@@ -155,12 +257,7 @@ std::shared_ptr<const Prepared> prepare(bool snow) {
   });
   p->scatter = terrain::make_scatter();
   art::MeshBuilder trees, rocks;
-  for (auto& t : p->scatter.trees) {
-    art::MeshBuilder one;
-    add_tree(one, t, d);
-    art::MeshPtr m = one.build();
-    trees.append(shade_crown(*m, t, d), {});
-  }
+  for (auto& t : p->scatter.trees) trees.append(terrain::tree_mesh(t, snow), {});
   for (auto& r : p->scatter.rocks) add_rock(rocks, r, d);
   p->trees_mesh = trees.build();
   p->rocks_mesh = rocks.build();
