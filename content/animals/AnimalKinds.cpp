@@ -60,6 +60,7 @@ AnimalShape read_kind(Entry& e) {
   a.head_height = e.number("head_height", 0.02f, 5);
   a.muzzle = e.number_or("muzzle", 0.5f, 0, 1);
   a.muzzle_width = e.number_or("muzzle_width", 0.6f, 0.1f, 1.5f);
+  a.head_width = e.number_or("head_width", 1, 0.5f, 4);
   a.ears = pick(e, "ears", AnimalEars::Pointed, {"pointed", "round", "long", "none"});
   a.ear_length = e.number_or("ear_length", 0.4f, 0, 4);
   a.tail_length = e.number("tail_length", 0, 40);

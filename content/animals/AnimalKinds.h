@@ -48,6 +48,7 @@ struct AnimalShape {
   float head_length = 0.4f, head_height = 0.25f;
   float muzzle = 0.5f;      // muzzle length, of the head's
   float muzzle_width = 0.6f;  // of the head's height
+  float head_width = 1;       // of the round head's; above 1 flattens skull and snout into a wedge
   AnimalEars ears = AnimalEars::Pointed;
   float ear_length = 0.4f;  // of the head's height
   float tail_length = 0.3f, tail_thickness = 0.05f;

@@ -243,12 +243,17 @@ void BodyPlan::neck_and_head() {
     capsule("Neck", on("Neck", {0, base * 0.7f, 0}), on("Neck", {0, hh * 0.35f, a_.neck_length * 0.8f}), base * 0.35f * a_.mane + 0.01f,
             hh * 0.15f * a_.mane + 0.005f, base * 0.4f, BodyPart::Mane);
   // Cranium, muzzle and jaw.
-  ellipsoid("Head", on("Head", {0, hh * 0.05f, hl * 0.18f}), {hh * 0.46f, hh * 0.5f, std::max(hl * 0.3f, hh * 0.45f)}, hh * 0.25f,
+  ellipsoid("Head", on("Head", {0, hh * 0.05f, hl * 0.18f}), {hh * 0.46f * a_.head_width, hh * 0.5f, std::max(hl * 0.3f, hh * 0.45f)}, hh * 0.25f,
             BodyPart::Head, turn("Head"));
   if (a_.muzzle > 0) {
     float mw = hh * 0.5f * a_.muzzle_width;
     capsule("Head", on("Head", {0, -hh * 0.04f, hl * 0.25f}), on("Head", {0, -hh * 0.1f, hl * (0.5f + 0.45f * a_.muzzle)}), mw,
             mw * 0.8f, hh * 0.2f, BodyPart::Muzzle);
+    // A wide head (the crocodile's) carries a flat snout as wide as the skull.
+    if (a_.head_width > 1)
+      ellipsoid("Head", on("Head", {0, -hh * 0.08f, hl * (0.35f + 0.25f * a_.muzzle)}),
+                {hh * 0.4f * a_.head_width, std::max(mw, hh * 0.2f), hl * (0.18f + 0.3f * a_.muzzle)}, hh * 0.2f, BodyPart::Muzzle,
+                turn("Head"));
     capsule("Jaw", on("Jaw", {0, hh * 0.1f, -hl * 0.2f}), on("Jaw", {0, hh * 0.12f, hl * (0.15f + 0.45f * a_.muzzle)}), mw * 0.6f, mw * 0.45f,
             hh * 0.15f, BodyPart::Muzzle);
   }
