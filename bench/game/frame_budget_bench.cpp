@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/OffscreenGame.h"
 #include "content/gameplay/GameplayTerrain.h"
 #include "level/DamageManager.h"
 #include "level/LevelsHandler.h"
@@ -67,36 +68,13 @@ std::vector<std::string>& order() {
   return o;
 }
 
-struct Game {
-  Engine e;
-  std::unique_ptr<Store> store = Store::in_memory();
-  Device dev;
-  std::unique_ptr<Window> window;
-  std::unique_ptr<GlRenderer> renderer;
-  std::unique_ptr<SceneView> view;
+struct Game : OffscreenGame {
   DrawList list;
-  std::string error;
   int animals = 0;
 
   Game() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    WindowOptions o;
-    o.offscreen = true;
-    o.width = 64;
-    o.height = 64;
-    window = Window::open(o, &error);
-    if (window) renderer = GlRenderer::create(&error);
-    if (!renderer) return;
-    view = std::make_unique<SceneView>(renderer.get());
-    e.echo_log = false;
-    e.store = store.get();
     dev.set_memory_mb_override(3000);
-    e.device = &dev;
-    e.assets().worker_threads = false;
-    e.screen.width = e.screen.native_width = kW;
-    e.screen.height = e.screen.native_height = kH;
-    ContentRegistry::install(e);
+    if (!start_offscreen(kW, kH)) return;
     Global_Scripts::reset_for_new_run();
   }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "bench/common/OffscreenGame.h"
 #include "content/animals/AnimalModel.h"
 #include "platform/core/ContentRegistry.h"
 #include "platform/core/Render.h"
@@ -23,33 +24,11 @@ namespace {
 constexpr int kW = 1280, kH = 720, kAnimals = 20;
 constexpr double kTargetExtraMs = 1.0;
 
-struct Range {
-  Engine e;
-  std::unique_ptr<Store> store = Store::in_memory();
-  Device dev;
-  std::unique_ptr<Window> window;
-  std::unique_ptr<GlRenderer> renderer;
-  std::unique_ptr<SceneView> view;
-  std::string error;
+struct Range : OffscreenGame {
   std::vector<Object*> skinned, boxes;
 
   Range() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    WindowOptions o;
-    o.offscreen = true;
-    o.width = 64;
-    o.height = 64;
-    window = Window::open(o, &error);
-    if (window) renderer = GlRenderer::create(&error);
-    if (!renderer) return;
-    view = std::make_unique<SceneView>(renderer.get());
-    e.echo_log = false;
-    e.store = store.get();
-    e.device = &dev;
-    e.assets().worker_threads = false;
-    e.screen.width = e.screen.native_width = kW;
-    e.screen.height = e.screen.native_height = kH;
-    ContentRegistry::install(e);
+    if (!start_offscreen(kW, kH)) return;
     e.register_scene("Range", 92, [](Scene&) {});
     e.open_scene("Range");
     Scene& s = *e.active_scene();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "bench/common/OffscreenGame.h"
 #include "platform/core/ContentRegistry.h"
 #include "platform/device/Device.h"
 #include "platform/shooting/ScriptControls.h"
@@ -26,38 +27,15 @@ constexpr double kOverlayTargetMs = 1.0;
 
 enum class Sight { Hunting, Scoped, KillCamera };
 
-struct Hunt {
-  Engine e;
-  std::unique_ptr<Store> store = Store::in_memory();
-  Device dev;
-  std::unique_ptr<Window> window;
-  std::unique_ptr<GlRenderer> renderer;
-  std::unique_ptr<SceneView> view;
+struct Hunt : OffscreenGame {
   DrawList list;
-  std::string error;
   Sight at = Sight::Hunting;
   bool ready = false;
 
   Hunt() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    WindowOptions o;
-    o.offscreen = true;
-    o.width = 64;
-    o.height = 64;
-    window = Window::open(o, &error);
-    if (window) renderer = GlRenderer::create(&error);
-    if (!renderer) return;
-    view = std::make_unique<SceneView>(renderer.get());
-    e.echo_log = false;
-    e.store = store.get();
     dev.set_memory_mb_override(3000);
     dev.set_reachability_override(Reachability::NotReachable);
-    e.device = &dev;
-    e.assets().worker_threads = false;
-    e.screen.width = e.screen.native_width = kW;
-    e.screen.height = e.screen.native_height = kH;
-    ContentRegistry::install(e);
+    if (!start_offscreen(kW, kH)) return;
     Global_Scripts::reset_for_new_run();
     Global_Scripts::CurrLevelIndex = 0;  // the moose: one kill, so the first shot is followed
     e.open_scene("Game_Play");
