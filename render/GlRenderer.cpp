@@ -459,15 +459,9 @@ GLuint GlRenderer::glyph_texture(int page) {
 // ---- Meshes
 
 const GlRenderer::GpuMesh* GlRenderer::mesh_for(const std::shared_ptr<const MeshData>& mesh) {
-  auto& slot = meshes_[mesh.get()];
-  // A new mesh may live where a freed one did: identity is the owner, not the address.
-  bool same_owner = slot && !slot->source.owner_before(mesh) && !mesh.owner_before(slot->source) && !slot->source.expired();
-  if (slot && same_owner && slot->version == mesh->version) return slot->valid ? slot.get() : nullptr;
-  if (!slot) slot = std::make_unique<GpuMesh>();
-  GpuMesh& g = *slot;
-  g.source = mesh;
-  g.version = mesh->version;
-  g.valid = false;
+  bool current = false;
+  GpuMesh& g = meshes_.entry(mesh, current);
+  if (current) return g.valid ? &g : nullptr;
   const MeshData& d = *mesh;
   size_t n = d.positions.size();
   if (n == 0) return nullptr;
@@ -520,12 +514,7 @@ const GlRenderer::GpuMesh* GlRenderer::mesh_for(const std::shared_ptr<const Mesh
   return g.valid ? &g : nullptr;
 }
 
-void GlRenderer::sweep_meshes() {
-  for (auto it = meshes_.begin(); it != meshes_.end();) {
-    if (it->second->source.expired()) it = meshes_.erase(it);
-    else ++it;
-  }
-}
+void GlRenderer::sweep_meshes() { meshes_.sweep(); }
 
 // ---- Targets
 

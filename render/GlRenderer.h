@@ -12,6 +12,7 @@
 
 #include "render/DrawList.h"
 #include "render/Gl.h"
+#include "render/GpuMeshCache.h"
 #include "render/ProceduralTextures.h"
 #include "render/RenderPass.h"
 #include "render/Text.h"
@@ -107,7 +108,7 @@ class GlRenderer {
   std::vector<uint64_t> glyph_revisions_;
   TextureId white_ = 0, dot_ = 0, noise_ = 0;
 
-  std::unordered_map<const MeshData*, std::unique_ptr<GpuMesh>> meshes_;
+  GpuMeshCache<GpuMesh> meshes_;
   std::vector<DrawItem> opaque_, blended_;
   int mesh_textured_ = 0;  // which mesh program variant is bound  // this camera's, kept to reuse their storage
   uint64_t frame_no_ = 0;

@@ -63,21 +63,13 @@ SkinnedPass::~SkinnedPass() {
 }
 
 void SkinnedPass::sweep() {
-  for (auto it = meshes_.begin(); it != meshes_.end();) {
-    if (it->second->source.expired()) it = meshes_.erase(it);
-    else ++it;
-  }
+  meshes_.sweep();
 }
 
 const SkinnedPass::Gpu* SkinnedPass::upload(const std::shared_ptr<const MeshData>& mesh) {
-  auto& slot = meshes_[mesh.get()];
-  bool same_owner = slot && !slot->source.owner_before(mesh) && !mesh.owner_before(slot->source) && !slot->source.expired();
-  if (slot && same_owner && slot->version == mesh->version) return slot->valid ? slot.get() : nullptr;
-  if (!slot) slot = std::make_unique<Gpu>();
-  Gpu& g = *slot;
-  g.source = mesh;
-  g.version = mesh->version;
-  g.valid = false;
+  bool current = false;
+  Gpu& g = meshes_.entry(mesh, current);
+  if (current) return g.valid ? &g : nullptr;
   const MeshData& d = *mesh;
   size_t n = d.positions.size();
   if (!d.skinned()) return nullptr;

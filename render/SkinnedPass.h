@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "render/Gl.h"
+#include "render/GpuMeshCache.h"
 #include "render/RenderPass.h"
 
 namespace tl {
@@ -36,7 +37,7 @@ class SkinnedPass {
   const Gpu* upload(const std::shared_ptr<const MeshData>& mesh);
 
   Program prog_[4];  // by fog mode
-  std::unordered_map<const MeshData*, std::unique_ptr<Gpu>> meshes_;
+  GpuMeshCache<Gpu> meshes_;
   std::vector<float> bone_buffer_;
   RenderStats* f_stats_ = nullptr;  // the frame being drawn
 };
