@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "content/animals/AnimalModel.h"
 #include "effects/WaterEffect.h"
 #include "menus/MainMenuLive.h"
 #include "platform/core/ContentRegistry.h"
@@ -22,7 +23,7 @@ tl::MeshData placed(tl::MeshData m, tl::Vec3 pos, tl::Quat rot = {}, tl::Vec3 sc
 }
 
 struct BackdropMeshes {
-  std::shared_ptr<const MeshData> valley, pine, rock, deer, moose, bear, water;
+  std::shared_ptr<const MeshData> valley, pine, rock, water;
 };
 
 float hills(float x, float z) {
@@ -37,32 +38,8 @@ Color ground_color(Vec3 p, Vec3 n) {
   return p.x < 0 ? Color{0.27f, 0.42f, 0.2f, 1} : Color{0.33f, 0.46f, 0.22f, 1};
 }
 
-Color shade(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 
 MeshData moved(MeshData m, Vec3 pos, Quat rot = {}) { return placed(std::move(m), pos, rot); }
-
-MeshData four_legged(Vec3 body, Color coat, float leg, bool antlers, bool big_head) {
-  std::vector<MeshData> parts;
-  parts.push_back(moved(mg::box(body, coat), {0, leg + body.y / 2, 0}));
-  const float hx = body.x / 2 - 0.08f, hz = body.z / 2 - 0.1f;
-  for (float sx : {-1.0f, 1.0f})
-    for (float sz : {-1.0f, 1.0f})
-      parts.push_back(moved(mg::box({0.12f, leg, 0.12f}, shade(coat, 0.8f)), {sx * hx, leg / 2, sz * hz}));
-  const Vec3 neck{0, leg + body.y * 0.9f, body.z / 2 + 0.1f};
-  parts.push_back(moved(mg::box({0.22f, body.y * 0.8f, 0.3f}, coat), neck, Quat::euler(-35, 0, 0)));
-  const Vec3 head = neck + Vec3{0, body.y * 0.45f, 0.28f};
-  const Vec3 head_size = big_head ? Vec3{0.34f, 0.32f, 0.55f} : Vec3{0.24f, 0.24f, 0.4f};
-  parts.push_back(moved(mg::box(head_size, shade(coat, 0.9f)), head));
-  if (antlers)
-    for (float sx : {-1.0f, 1.0f}) {
-      const Color horn{0.85f, 0.78f, 0.6f, 1};
-      parts.push_back(moved(mg::cylinder(0.03f, 0.5f, 5, horn), head + Vec3{sx * 0.12f, 0.35f, -0.05f},
-                                      Quat::euler(0, 0, sx * -25)));
-      parts.push_back(moved(mg::cylinder(0.025f, 0.3f, 5, horn), head + Vec3{sx * 0.28f, 0.55f, 0.0f},
-                                      Quat::euler(0, 0, sx * -70)));
-    }
-  return mg::merge(parts);
-}
 
 std::shared_ptr<void> prepare() {
   auto m = std::make_shared<BackdropMeshes>();
@@ -75,9 +52,6 @@ std::shared_ptr<void> prepare() {
   }));
   m->rock = std::make_shared<MeshData>(
       placed(mg::sphere(1.0f, 6, 4, {0.45f, 0.44f, 0.42f, 1}), Vec3{0, 0.3f, 0}, Quat{}, Vec3{1.4f, 0.7f, 1.1f}));
-  m->deer = std::make_shared<MeshData>(four_legged({0.5f, 0.55f, 1.3f}, {0.6f, 0.4f, 0.24f, 1}, 0.8f, true, false));
-  m->moose = std::make_shared<MeshData>(four_legged({0.8f, 0.9f, 2.0f}, {0.32f, 0.22f, 0.14f, 1}, 1.2f, true, true));
-  m->bear = std::make_shared<MeshData>(four_legged({0.9f, 0.85f, 1.7f}, {0.22f, 0.15f, 0.1f, 1}, 0.5f, false, true));
   m->water = std::make_shared<MeshData>(mg::grid(30, 20, 2, 2, {}, [](Vec3, Vec3) {
     return Color{0.2f, 0.35f, 0.5f, 0.85f};
   }));
@@ -131,20 +105,24 @@ tl::Object& build(tl::Scene& s, std::shared_ptr<void> prepared) {
     add_mesh(s, root, "Rock", m->rock, {x, hills(x, z), z}, i * 31.0f, 0.6f + (i % 3) * 0.3f);
   }
 
+  // The game's own animals, standing at rest in each shot.
   struct Group {
     const char* name;
-    std::shared_ptr<const MeshData> mesh;
+    AnimalKind kind;
     Vec3 centre;
     int count;
   };
-  const Group groups[3] = {{"Deer", m->deer, {-30, 0, 10}, 5}, {"Moose", m->moose, {20, 0, 20}, 3},
-                           {"Bears", m->bear, {-5, 0, 45}, 2}};
+  const Group groups[3] = {{"Deer", AnimalKind::Deer, {-30, 0, 10}, 5}, {"Moose", AnimalKind::Moose, {20, 0, 20}, 3},
+                           {"Bears", AnimalKind::Bear, {-5, 0, 45}, 2}};
   for (int g = 0; g < 3; ++g) {
     tl::Object& group = s.create(std::string("Animals") + std::to_string(g + 1), &root);
     for (int i = 0; i < groups[g].count; ++i) {
       const float x = groups[g].centre.x + (i - groups[g].count / 2.0f) * 3.2f;
       const float z = groups[g].centre.z + std::fmod(i * 2.7f, 4.0f);
-      add_mesh(s, group, groups[g].name, groups[g].mesh, {x, hills(x, z), z}, 40.0f + i * 55.0f);
+      tl::Object& animal = s.create(groups[g].name, &group);
+      animal.local_position = {x, hills(x, z), z};
+      animal.local_rotation = Quat::euler(0, 40.0f + i * 55.0f, 0);
+      build_animal_bones(s, animal, groups[g].kind);
     }
     group.set_active(false);
     live.TotalAnimals.push_back(group.ref());
