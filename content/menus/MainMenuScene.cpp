@@ -185,8 +185,9 @@ void build_main_menu(tl::Scene& s) {
 
   // Right of the side menu, so the two never meet on a squarer screen.
   text(s, main_panel, "Title", "TIMBERLINE", anchor::top, {110, -196}, {480, 90}, 60, palette::snow);
-  // The way into the hunt stands out from the meadow behind it: amber with dark ink.
-  tl::Button& play = button(s, main_panel, "Play", "PLAY", anchor::bottom, {0, 150}, {320, 110}, palette::amber, &mm,
+  // The way into the hunt stands out from the meadow behind it: amber with dark ink, high
+  // enough to stay clear of the video button on a 4:3 screen.
+  tl::Button& play = button(s, main_panel, "Play", "PLAY", anchor::bottom, {0, 180}, {320, 110}, palette::amber, &mm,
                             "OnPlayButtonClicked");
   if (tl::Object* label = play.object().find_child("Text")) {
     label->get<tl::Text>()->color = palette::ink;
