@@ -245,6 +245,14 @@ TEST_F(LayoutTest, EveryMenuScreenAndItsPanels) {
       frames(200);
       check("level list");
     }
+    if (std::string(scene) == "MainMenu") {
+      // The daily rewards open over the menu on arrival and hide it from the finger; the
+      // menu itself is what the player taps once they are closed.
+      if (tl::Object* close = e.find_any("Canvas/DailyRewardPanel/Box/Close"))
+        if (auto* b = close->get<tl::Button>()) b->click();
+      frames(30);
+      check("menu after the daily rewards");
+    }
   }
   expect_no_faults();
 }
