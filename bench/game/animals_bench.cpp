@@ -110,6 +110,11 @@ struct World : BenchEngine {
   }
 };
 
+double median_of(std::vector<double>& ms) {
+  std::sort(ms.begin(), ms.end());
+  return ms.empty() ? 0 : ms[ms.size() / 2];
+}
+
 void BM_AnimalsGameplayFrame(benchmark::State& state) {
   World w;
   std::vector<double> ms;
@@ -119,8 +124,7 @@ void BM_AnimalsGameplayFrame(benchmark::State& state) {
     w.frame();
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
-  std::sort(ms.begin(), ms.end());
-  const double median = ms.empty() ? 0 : ms[ms.size() / 2];
+  const double median = median_of(ms);
   int chasing = 0;
   for (auto* d : w.e.find_all<PrisonDogcontroller>()) chasing += d->distance < d->max_followdistance;
   state.counters["median_ms"] = median;
@@ -128,11 +132,6 @@ void BM_AnimalsGameplayFrame(benchmark::State& state) {
   state.counters["dogs_chasing"] = chasing;
 }
 BENCHMARK(BM_AnimalsGameplayFrame)->Iterations(2000)->Unit(benchmark::kMicrosecond);
-
-double median_of(std::vector<double>& ms) {
-  std::sort(ms.begin(), ms.end());
-  return ms.empty() ? 0 : ms[ms.size() / 2];
-}
 
 // A field of `wanderers` animals (half calm on the navmesh, half runners) and 3 dogs,
 // spread wider as they grow in number so the crowd's density stays alike; the player
