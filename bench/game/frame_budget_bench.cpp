@@ -7,14 +7,19 @@
 // game logic, physics steps (behaviours' steps and the world), draw-list fill (the scene
 // view), GL drawing, with draw calls and triangles. The machine is shared, so wall-clock
 // figures are noisy: compare the frames with the empty one of the same run.
+// Each frame is then measured again with every other core kept busy by a spinning thread,
+// as a player's machine is while it compiles or encodes: the software GL's worker threads
+// then compete for the cores, and that frame rate has its own, lower target.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/common/OffscreenGame.h"
@@ -37,6 +42,7 @@ namespace {
 
 constexpr int kW = 1280, kH = 720;
 constexpr double kTargetFps = 90;
+constexpr double kLoadedTargetFps = 60;
 // Where 1/90 s should go.
 constexpr double kLogicMs = 1, kPhysicsMs = 1, kFillMs = 1, kGlMs = 8;
 constexpr int kAnimals = 20;
@@ -55,6 +61,32 @@ struct PhysicsClock : SceneSystem {
   void physics_step(float) override { ms += ms_since(started); }
 };
 
+// Threads that keep every core but one busy while they live.
+class BusyCores {
+ public:
+  BusyCores() {
+    unsigned n = std::thread::hardware_concurrency();
+    for (unsigned i = 1; i < n; ++i)
+      threads_.emplace_back([this] {
+        unsigned long spins = 0;
+        while (!stop_.load(std::memory_order_relaxed)) ++spins;
+        sink_.fetch_add(spins, std::memory_order_relaxed);
+      });
+  }
+  ~BusyCores() {
+    stop_ = true;
+    for (std::thread& t : threads_) t.join();
+  }
+  BusyCores(const BusyCores&) = delete;
+  BusyCores& operator=(const BusyCores&) = delete;
+  int count() const { return static_cast<int>(threads_.size()); }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<unsigned long> sink_{0};
+  std::vector<std::thread> threads_;
+};
+
 struct Figures {
   double fps = 0, frame = 0, logic = 0, physics = 0, fill = 0, gl = 0;
   int draw_calls = 0, triangles = 0, frames = 0;
@@ -62,6 +94,14 @@ struct Figures {
 std::map<std::string, Figures>& report() {
   static std::map<std::string, Figures> r;
   return r;
+}
+std::map<std::string, Figures>& loaded_report() {
+  static std::map<std::string, Figures> r;
+  return r;
+}
+int& busy_threads() {
+  static int n = 0;
+  return n;
 }
 std::vector<std::string>& order() {
   static std::vector<std::string> o;
@@ -177,8 +217,9 @@ Game& game() {
   return g;
 }
 
-void publish(benchmark::State& state, const std::string& name, Figures f, std::vector<double>& totals) {
-  if (f.frames == 0) return;
+// Medians and means of the measured frames.
+Figures summed_up(Figures f, std::vector<double>& totals) {
+  if (f.frames == 0) return f;
   std::sort(totals.begin(), totals.end());
   const double n = f.frames;
   f.frame = totals[totals.size() / 2];
@@ -187,6 +228,12 @@ void publish(benchmark::State& state, const std::string& name, Figures f, std::v
   f.physics /= n;
   f.fill /= n;
   f.gl /= n;
+  return f;
+}
+
+void publish(benchmark::State& state, const std::string& name, Figures f, std::vector<double>& totals) {
+  if (f.frames == 0) return;
+  f = summed_up(f, totals);
   state.counters["fps_median"] = f.fps;
   state.counters["vs_target"] = f.fps / kTargetFps;
   state.counters["logic_ms"] = f.logic;
@@ -199,21 +246,41 @@ void publish(benchmark::State& state, const std::string& name, Figures f, std::v
   report()[name] = f;
 }
 
-// Runs kFrames measured frames; `keep` puts the state back when a frame left it (a shot
-// that landed), outside the timing.
+// The same frame again, kFrames times, with every other core busy; `keep` as below.
+template <class Keep>
+void loaded_frames_of(const std::string& name, Keep keep) {
+  Game& g = game();
+  Figures f;
+  std::vector<double> totals;
+  {
+    BusyCores busy;
+    busy_threads() = busy.count();
+    for (int i = 0; i < kFrames; ++i) {
+      if (!keep(false)) break;
+      g.measured_frame(f, totals);
+    }
+  }
+  if (f.frames > 0) loaded_report()[name] = summed_up(f, totals);
+}
+
+// Runs kFrames measured frames, then as many on a busy machine (after the benchmark's own
+// timed loop); `keep(timed)` puts the state back when a frame left it (a shot that landed),
+// outside the timing.
 template <class Keep>
 void frames_of(benchmark::State& state, const std::string& name, Keep keep) {
   Game& g = game();
   Figures f;
   std::vector<double> totals;
   for (auto _ : state) {
-    if (!keep()) {
+    if (!keep(true)) {
       state.SkipWithError(("cannot hold the " + name + " frame").c_str());
       return;
     }
     g.measured_frame(f, totals);
   }
   publish(state, name, f, totals);
+  loaded_frames_of(name, keep);
+  if (loaded_report().count(name)) state.counters["fps_median_busy"] = loaded_report()[name].fps;
 }
 
 bool have_gl(benchmark::State& state) {
@@ -245,7 +312,7 @@ void BM_MainMenu(benchmark::State& state) {
   Game& g = game();
   g.open("MainMenu");
   g.frames(120);
-  frames_of(state, "main menu", [] { return true; });
+  frames_of(state, "main menu", [](bool) { return true; });
 }
 
 void BM_Briefing(benchmark::State& state) {
@@ -254,7 +321,7 @@ void BM_Briefing(benchmark::State& state) {
     state.SkipWithError("the briefing never showed");
     return;
   }
-  frames_of(state, "briefing", [] { return true; });
+  frames_of(state, "briefing", [](bool) { return true; });
 }
 
 void BM_Gameplay(benchmark::State& state) {
@@ -264,7 +331,7 @@ void BM_Gameplay(benchmark::State& state) {
     state.SkipWithError("no way into play");
     return;
   }
-  frames_of(state, "gameplay", [] { return true; });
+  frames_of(state, "gameplay", [](bool) { return true; });
   state.counters["animals"] = g.animals;
 }
 
@@ -276,7 +343,7 @@ void BM_Scoped(benchmark::State& state) {
     return;
   }
   g.frames(30);
-  frames_of(state, "scoped", [] { return true; });
+  frames_of(state, "scoped", [](bool) { return true; });
   shooting_controls::zoom_toggle(game().e);
   g.frames(30);
 }
@@ -284,11 +351,11 @@ void BM_Scoped(benchmark::State& state) {
 void BM_KillCamera(benchmark::State& state) {
   if (!have_gl(state)) return;
   Game& g = game();
-  frames_of(state, "kill camera", [&] {
+  frames_of(state, "kill camera", [&](bool timed) {
     if (g.in_flight()) return true;
-    state.PauseTiming();
+    if (timed) state.PauseTiming();
     bool ok = g.start_followed_shot();
-    state.ResumeTiming();
+    if (timed) state.ResumeTiming();
     return ok;
   });
 }
@@ -316,6 +383,17 @@ void print_budget() {
     else std::printf("%.2f of %.0f %s\n", f.fps / kTargetFps, kTargetFps, f.fps >= kTargetFps ? "MET" : "MISSED");
   }
   if (empty) std::printf("  (the empty frame is what clearing and reading back 1280x720 costs here)\n");
+  if (loaded_report().empty()) return;
+  std::printf("\nthe same frames with every other core busy (%d spinning threads; target %.0f fps)\n", busy_threads(),
+              kLoadedTargetFps);
+  std::printf("  %-12s %7s %7s %8s %8s %8s %8s  %s\n", "frame", "fps", "ms", "logic", "physics", "fill", "GL", "fps target");
+  for (const std::string& name : order()) {
+    if (!loaded_report().count(name) || name == "empty frame") continue;
+    const Figures& f = loaded_report()[name];
+    std::printf("  %-12s %7.1f %7.2f %8.2f %8.2f %8.2f %8.2f  %.2f of %.0f %s\n", name.c_str(), f.fps, f.frame, f.logic,
+                f.physics, f.fill, f.gl, f.fps / kLoadedTargetFps, kLoadedTargetFps,
+                f.fps >= kLoadedTargetFps ? "MET" : "MISSED");
+  }
 }
 
 }  // namespace
