@@ -101,6 +101,8 @@ void BM_StorePurchaseTransaction(benchmark::State& state) {
     state.SkipWithError(("store is not on disk: " + temp.message()).c_str());
     return;
   }
+  // The store alone knows no content: give it the shipped game's ten rifles to sell.
+  tl::player_state::set_content_counts(20, 10);
   std::vector<double> purchase_us, write_us;
   int i = 0;
   for (auto _ : state) {
@@ -113,7 +115,10 @@ void BM_StorePurchaseTransaction(benchmark::State& state) {
     const auto t0 = Clock::now();
     const bool bought = tl::player_state::buy_rifle(store, 1 + i % 9, 500);
     purchase_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-    if (!bought) state.SkipWithError("purchase refused");
+    if (!bought) {
+      state.SkipWithError("purchase refused");
+      break;
+    }
     if (++i % kWritesBetweenCheckpoints == 0) {
       state.PauseTiming();
       store.checkpoint_passive();
