@@ -22,6 +22,20 @@ struct MeshVertex {
 };
 static_assert(sizeof(MeshVertex) == 24);
 
+// A mesh corner as the mesh program reads it: every face has its own three, carrying the
+// face's normal, so the light can be worked out per corner and still be flat.
+struct LitVertex {
+  float pos[3];
+  uint8_t color[4];
+  float uv[2];
+  float normal[3];
+};
+static_assert(sizeof(LitVertex) == 36);
+
+// Faces whose longest edge (in the world) stays under this take their fog at the corners:
+// the distance is then off by well under a metre against the per-pixel one.
+constexpr float kCornerFogEdge = 8;
+
 struct UiVertex {
   float pos[2];
   float uv[2];
@@ -160,13 +174,14 @@ struct GlRenderer::GpuMesh {
   std::weak_ptr<const MeshData> source;
   uint64_t version = 0;
   GLuint vao = 0, vbo = 0, ibo = 0;
-  GLsizei count = 0;
+  GLsizei count = 0;              // vertices, three per face
+  float longest_edge = 0;         // in the mesh's own space
   bool valid = false;
   // A big mesh (the ground, a whole forest) is stored as pieces of nearby triangles, each
   // culled on its own: the software rasteriser shades every vertex it is given, and most
   // of the ground is behind the camera or outside its view.
   struct Chunk {
-    GLsizei first = 0, count = 0;  // in indices
+    GLsizei first = 0, count = 0;  // in vertices
     Bounds bounds;                 // in the mesh's own space
   };
   std::vector<Chunk> chunks;
@@ -193,11 +208,14 @@ struct GlRenderer::PostProgram {
   GLint scene, mask, texel, region, outline_color, outline_width, blur, blur_center, tint;
 };
 
+struct GlRenderer::MeshProgram {
+  GLuint id = 0;
+  GLint model, normal_model, viewproj, uv, tex, color, to_light, light_color, ambient, unlit, mask, cam, fog, fog_color;
+  uint64_t camera = 0;  // the camera whose uniforms it holds
+};
+
 struct GlRenderer::Programs {
-  struct Mesh {
-    GLuint id = 0;
-    GLint model, viewproj, uv, tex, color, to_light, light_color, ambient, unlit, mask, cam, fog, fog_color;
-  } mesh[4][2];  // by fog mode, textured
+  MeshProgram mesh[4][2][2][2];  // by fog mode, textured, mask, fog per pixel
   struct Sprite {
     GLuint id = 0;
     GLint viewproj, tex, cam, fog, fog_color;
@@ -213,8 +231,10 @@ struct GlRenderer::Programs {
   } ui[2];  // plain quads only, textured
   ~Programs() {
     for (auto& by_fog : mesh)
-      for (auto& m : by_fog)
-        if (m.id) gl::DeleteProgram(m.id);
+      for (auto& by_tex : by_fog)
+        for (auto& by_mask : by_tex)
+          for (auto& m : by_mask)
+            if (m.id) gl::DeleteProgram(m.id);
     for (auto& m : sprite)
       if (m.id) gl::DeleteProgram(m.id);
     for (auto& [bits, p] : post)
@@ -236,7 +256,8 @@ struct GlRenderer::DrawItem {
   const MeshInstance* inst;
   const GpuMesh* gpu;
   float dist;
-  GLsizei first = 0, count = 0;  // the index range drawn
+  GLsizei first = 0, count = 0;  // the vertex range drawn
+  bool pixel_fog = false;        // faces too big for fog at the corners
 };
 
 GlRenderer::GlRenderer() = default;
@@ -282,6 +303,7 @@ GlRenderer::~GlRenderer() {
 
 bool GlRenderer::init(std::string* error) {
   prog_ = std::make_unique<Programs>();
+  std::string vs_mesh = std::string(shaders::fog) + shaders::mesh_vert;
   std::string fs_mesh = std::string(shaders::fog) + shaders::mesh_frag;
   std::string fs_sprite = std::string(shaders::fog) + shaders::sprite_frag;
   std::string err;
@@ -294,16 +316,24 @@ bool GlRenderer::init(std::string* error) {
   auto loc = [](GLuint p, const char* n) { return gl::GetUniformLocation(p, n); };
   for (int fog = 0; fog < 4; ++fog) {
     std::string def = "#define FOG_MODE " + std::to_string(fog) + "\n";
-    for (int textured = 0; textured < 2; ++textured) {
-      GLuint m = gl::build_program(shaders::mesh_vert, fs_mesh.c_str(), &err, def + "#define TEXTURED " + std::to_string(textured) + "\n");
-      if (!m) {
-        if (error) *error = "timberline: mesh " + err;
-        return false;
-      }
-      P.mesh[fog][textured] = {m, loc(m, "u_model"), loc(m, "u_viewproj"), loc(m, "u_uv"), loc(m, "u_tex"), loc(m, "u_color"),
-                               loc(m, "u_to_light"), loc(m, "u_light_color"), loc(m, "u_ambient"), loc(m, "u_unlit"),
-                               loc(m, "u_mask"), loc(m, "u_cam"), loc(m, "u_fog"), loc(m, "u_fog_color")};
-    }
+    for (int textured = 0; textured < 2; ++textured)
+      for (int mask = 0; mask < 2; ++mask)
+        for (int pixel = 0; pixel < 2; ++pixel) {
+          // Without fog there is nothing to do per pixel; textures multiply before the fog does.
+          bool wanted = fog == 0 ? !pixel : (!textured || pixel);
+          if (!wanted) continue;
+          GLuint m = gl::build_program(vs_mesh.c_str(), fs_mesh.c_str(), &err,
+                                       def + "#define TEXTURED " + std::to_string(textured) + "\n#define MASK " + std::to_string(mask) +
+                                           "\n#define FOG_PER_PIXEL " + std::to_string(pixel) + "\n");
+          if (!m) {
+            if (error) *error = "timberline: mesh " + err;
+            return false;
+          }
+          P.mesh[fog][textured][mask][pixel] = MeshProgram{m, loc(m, "u_model"), loc(m, "u_normal_model"), loc(m, "u_viewproj"), loc(m, "u_uv"),
+                                                loc(m, "u_tex"), loc(m, "u_color"), loc(m, "u_to_light"), loc(m, "u_light_color"),
+                                                loc(m, "u_ambient"), loc(m, "u_unlit"), loc(m, "u_mask"), loc(m, "u_cam"),
+                                                loc(m, "u_fog"), loc(m, "u_fog_color"), 0};
+        }
     GLuint s = gl::build_program(shaders::sprite_vert, fs_sprite.c_str(), &err, def);
     if (!s) {
       if (error) *error = "timberline: sprite " + err;
@@ -476,39 +506,53 @@ const GlRenderer::GpuMesh* GlRenderer::mesh_for(const std::shared_ptr<const Mesh
     }
   g.chunks.clear();
   if (indices.size() / 3 > kChunkTriangles) indices = split_into_chunks(d.positions, indices, g.chunks);
-  std::vector<MeshVertex> verts(n);
+  // Every face gets its own corners with its own normal, in drawing order, so the chunks'
+  // index ranges are now vertex ranges.
+  std::vector<LitVertex> verts(indices.size());
   bool has_color = d.colors.size() == n, has_uv = d.uvs.size() == n;
-  for (size_t i = 0; i < n; ++i) {
-    MeshVertex& v = verts[i];
-    v.pos[0] = d.positions[i].x;
-    v.pos[1] = d.positions[i].y;
-    v.pos[2] = d.positions[i].z;
-    Color c = has_color ? d.colors[i] : Color::white();
-    v.color[0] = u8(c.r);
-    v.color[1] = u8(c.g);
-    v.color[2] = u8(c.b);
-    v.color[3] = u8(c.a);
-    v.uv[0] = has_uv ? d.uvs[i].x : 0;
-    v.uv[1] = has_uv ? d.uvs[i].y : 0;
+  float longest = 0;
+  for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+    const Vec3 &p0 = d.positions[indices[t]], &p1 = d.positions[indices[t + 1]], &p2 = d.positions[indices[t + 2]];
+    Vec3 nrm = cross(p1 - p0, p2 - p0);
+    float len = nrm.length();
+    nrm = len > 0 && std::isfinite(len) ? nrm * (1.0f / len) : Vec3{};
+    longest = std::max({longest, distance(p0, p1), distance(p1, p2), distance(p2, p0)});
+    for (size_t k = 0; k < 3; ++k) {
+      uint32_t i = indices[t + k];
+      LitVertex& v = verts[t + k];
+      v.pos[0] = d.positions[i].x;
+      v.pos[1] = d.positions[i].y;
+      v.pos[2] = d.positions[i].z;
+      Color c = has_color ? d.colors[i] : Color::white();
+      v.color[0] = u8(c.r);
+      v.color[1] = u8(c.g);
+      v.color[2] = u8(c.b);
+      v.color[3] = u8(c.a);
+      v.uv[0] = has_uv ? d.uvs[i].x : 0;
+      v.uv[1] = has_uv ? d.uvs[i].y : 0;
+      v.normal[0] = nrm.x;
+      v.normal[1] = nrm.y;
+      v.normal[2] = nrm.z;
+    }
   }
   if (!g.vao) {
     gl::GenVertexArrays(1, &g.vao);
     gl::GenBuffers(1, &g.vbo);
-    gl::GenBuffers(1, &g.ibo);
   }
   gl::BindVertexArray(g.vao);
   gl::BindBuffer(GL_ARRAY_BUFFER, g.vbo);
-  gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(MeshVertex)), verts.data(), GL_STATIC_DRAW);
+  gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(LitVertex)), verts.data(), GL_STATIC_DRAW);
   gl::EnableVertexAttribArray(0);
-  gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, pos)));
+  gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LitVertex), reinterpret_cast<void*>(offsetof(LitVertex, pos)));
   gl::EnableVertexAttribArray(1);
-  gl::VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+  gl::VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(LitVertex), reinterpret_cast<void*>(offsetof(LitVertex, color)));
   gl::EnableVertexAttribArray(2);
-  gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
-  gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-  gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(), GL_STATIC_DRAW);
+  gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(LitVertex), reinterpret_cast<void*>(offsetof(LitVertex, uv)));
+  gl::EnableVertexAttribArray(3);
+  gl::VertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, sizeof(LitVertex), reinterpret_cast<void*>(offsetof(LitVertex, normal)));
   gl::BindVertexArray(0);
-  g.count = static_cast<GLsizei>(indices.size());
+  g.count = static_cast<GLsizei>(verts.size());
+  g.longest_edge = longest;
   g.valid = g.count > 0;
   ++stats_.mesh_uploads;
   return g.valid ? &g : nullptr;
@@ -694,33 +738,36 @@ void GlRenderer::collect_visible(const CameraFrame& f) {
     if (!g) continue;
     float alpha = mi.material.color.a * mi.material.alpha;
     auto& items = alpha < 0.999f ? blended_ : opaque_;
+    const float scale = std::max({sx, sy, sz});
+    const bool pixel_fog = f.fog_mode != 0 && g->longest_edge * scale > kCornerFogEdge;
     if (g->chunks.empty()) {
-      items.push_back({&mi, g, d, 0, g->count});
+      items.push_back({&mi, g, d, 0, g->count, pixel_fog});
       continue;
     }
-    const float scale = std::max({sx, sy, sz});
     for (const GpuMesh::Chunk& ch : g->chunks) {
       Vec3 cc = mi.world.transform_point(ch.bounds.center);
       float cr = ch.bounds.extents.length() * scale;
       if (!f.frustum.sphere_visible(cc, cr)) continue;
-      items.push_back({&mi, g, (cc - cam.position).sqr_length(), ch.first, ch.count});
+      items.push_back({&mi, g, (cc - cam.position).sqr_length(), ch.first, ch.count, pixel_fog});
     }
   }
   std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) { return a.dist < b.dist; });
   std::sort(blended_.begin(), blended_.end(), [](const DrawItem& a, const DrawItem& b) { return a.dist > b.dist; });
 }
 
-// Both variants (plain and textured) get the camera's uniforms; the plain one stays bound.
-void GlRenderer::use_mesh_program(const CameraFrame& f) {
-  for (int textured = 1; textured >= 0; --textured) set_mesh_uniforms(f, textured);
-  mesh_textured_ = 0;
-}
-
-void GlRenderer::set_mesh_uniforms(const CameraFrame& f, int textured) {
+// The mesh program for this camera and item, with the camera's uniforms set the first
+// time it is bound for the camera.
+const GlRenderer::MeshProgram& GlRenderer::use_mesh_program(const CameraFrame& f, bool textured, bool pixel_fog) {
+  const bool pixel = f.fog_mode != 0 && (textured || pixel_fog);
+  auto& M = prog_->mesh[f.fog_mode][textured ? 1 : 0][f.post ? 1 : 0][pixel ? 1 : 0];
+  if (M.id != bound_mesh_program_) {
+    gl::UseProgram(M.id);
+    bound_mesh_program_ = M.id;
+  }
+  if (M.camera == camera_serial_) return M;
+  M.camera = camera_serial_;
   const DrawList& list = f.list;
   const CameraView& cam = f.cam;
-  auto& M = prog_->mesh[f.fog_mode][textured];
-  gl::UseProgram(M.id);
   gl::UniformMatrix4fv(M.viewproj, 1, GL_FALSE, f.viewproj.m);
   gl::Uniform3f(M.cam, cam.position.x, cam.position.y, cam.position.z);
   gl::Uniform3f(M.to_light, f.to_light.x, f.to_light.y, f.to_light.z);
@@ -730,28 +777,42 @@ void GlRenderer::set_mesh_uniforms(const CameraFrame& f, int textured) {
   gl::Uniform4f(M.fog, static_cast<float>(list.fog.mode), list.fog.density, list.fog.start, list.fog.end);
   gl::Uniform3f(M.fog_color, list.fog.color.r, list.fog.color.g, list.fog.color.b);
   gl::Uniform1i(M.tex, 0);
+  return M;
 }
+
+namespace {
+
+// The cofactors of the model's 3x3 part (its inverse transpose times its determinant), column
+// major: they carry a face normal to the world under any scale, and the shader normalises.
+void normal_matrix(const Mat4& m, float out[9]) {
+  auto a = [&](int r, int c) { return m.at(r, c); };
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      int r1 = (r + 1) % 3, r2 = (r + 2) % 3, c1 = (c + 1) % 3, c2 = (c + 2) % 3;
+      out[c * 3 + r] = a(r1, c1) * a(r2, c2) - a(r1, c2) * a(r2, c1);
+    }
+}
+
+}  // namespace
 
 void GlRenderer::draw_items(const CameraFrame& f, const std::vector<DrawItem>& items) {
   for (const DrawItem& it : items) {
     const MeshMaterial& mat = it.inst->material;
-    const int textured = is_textured(mat.texture) ? 1 : 0;
-    auto& M = prog_->mesh[f.fog_mode][textured];
-    if (textured != mesh_textured_) {
-      gl::UseProgram(M.id);
-      mesh_textured_ = textured;
-    }
+    const bool textured = is_textured(mat.texture);
+    const auto& M = use_mesh_program(f, textured, it.pixel_fog);
     if (mat.double_sided) gl::Disable(GL_CULL_FACE);
     else gl::Enable(GL_CULL_FACE);
+    float nm[9];
+    normal_matrix(it.inst->world, nm);
     gl::UniformMatrix4fv(M.model, 1, GL_FALSE, it.inst->world.m);
+    gl::UniformMatrix3fv(M.normal_model, 1, GL_FALSE, nm);
     gl::Uniform4f(M.color, mat.color.r, mat.color.g, mat.color.b, mat.color.a * mat.alpha);
     gl::Uniform4f(M.uv, mat.texture_offset.x, mat.texture_offset.y, mat.texture_scale.x, mat.texture_scale.y);
     gl::Uniform1f(M.unlit, mat.unlit ? 1.0f : 0.0f);
-    gl::Uniform2f(M.mask, mat.emissive ? 1.0f : 0.0f, it.inst->outline ? 1.0f : 0.0f);
-    gl::BindTexture(GL_TEXTURE_2D, gl_texture(mat.texture));
+    if (f.post) gl::Uniform2f(M.mask, mat.emissive ? 1.0f : 0.0f, it.inst->outline ? 1.0f : 0.0f);
+    if (textured) gl::BindTexture(GL_TEXTURE_2D, gl_texture(mat.texture));
     gl::BindVertexArray(it.gpu->vao);
-    gl::DrawElements(GL_TRIANGLES, it.count, GL_UNSIGNED_INT,
-                     reinterpret_cast<const void*>(static_cast<uintptr_t>(it.first) * sizeof(uint32_t)));
+    gl::DrawArrays(GL_TRIANGLES, it.first, it.count);
     ++stats_.draw_calls;
     stats_.triangles += it.count / 3;
   }
@@ -759,7 +820,8 @@ void GlRenderer::draw_items(const CameraFrame& f, const std::vector<DrawItem>& i
 
 // Opaque meshes write colour, depth and the mask (heat, outline) that the post pass reads.
 void GlRenderer::opaque_pass(const CameraFrame& f) {
-  use_mesh_program(f);
+  ++camera_serial_;
+  bound_mesh_program_ = 0;
   gl::ActiveTexture(GL_TEXTURE0);
   gl::Enable(GL_DEPTH_TEST);
   gl::DepthFunc(GL_LESS);
@@ -804,8 +866,7 @@ void GlRenderer::transparent_pass(const CameraFrame& f) {
   // Colour blends; the alpha channel keeps what is below.
   gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
   if (blended_.empty()) return;
-  gl::UseProgram(prog_->mesh[f.fog_mode][0].id);
-  mesh_textured_ = 0;
+  bound_mesh_program_ = 0;  // the sky's is bound
   gl::DepthMask(GL_FALSE);
   draw_items(f, blended_);
   gl::DepthMask(GL_TRUE);

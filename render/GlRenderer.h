@@ -78,8 +78,6 @@ class GlRenderer {
   void transparent_pass(const CameraFrame& f);
   void effects_pass(const CameraFrame& f);
   void end_camera();
-  void use_mesh_program(const CameraFrame& f);
-  void set_mesh_uniforms(const CameraFrame& f, int textured);
   bool is_textured(TextureId id) const;
   void draw_items(const CameraFrame& f, const std::vector<DrawItem>& items);
   void draw_post(const CameraView& cam, int vx, int vy, int vw, int vh);
@@ -110,11 +108,16 @@ class GlRenderer {
 
   GpuMeshCache<GpuMesh> meshes_;
   std::vector<DrawItem> opaque_, blended_;
-  int mesh_textured_ = 0;  // which mesh program variant is bound  // this camera's, kept to reuse their storage
   uint64_t frame_no_ = 0;
   RenderStats stats_;
   TextEngine text_;
   bool text_warned_ = false;
+
+  // The 3D passes (scene): the mesh program variant for a camera, bound and set up for it.
+  struct MeshProgram;
+  const MeshProgram& use_mesh_program(const CameraFrame& f, bool textured, bool pixel_fog);
+  uint64_t camera_serial_ = 0;   // counts cameras drawn, to know which programs hold whose uniforms
+  GLuint bound_mesh_program_ = 0;
 };
 
 }  // namespace tl

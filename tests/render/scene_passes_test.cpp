@@ -1,0 +1,149 @@
+// The 3D passes against answers worked out here: the light on each face, and what the
+// cheaper ways of drawing (corner lighting, shared draws, coarse far ground) must not lose.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "render/GlRenderer.h"
+#include "render/RenderPass.h"
+#include "render/Window.h"
+
+namespace tl {
+namespace {
+
+constexpr int W = 320, H = 240;
+
+class ScenePassTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    WindowOptions o;
+    o.offscreen = true;
+    o.width = W;
+    o.height = H;
+    window_ = Window::open(o, &error_).release();
+    if (window_) renderer_ = GlRenderer::create(&error_).release();
+  }
+  static void TearDownTestSuite() {
+    delete renderer_;
+    delete window_;
+    renderer_ = nullptr;
+    window_ = nullptr;
+  }
+  void SetUp() override { ASSERT_NE(renderer_, nullptr) << "cannot render here: " << error_; }
+
+  struct Picture {
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;  // top row first
+    const uint8_t* at(int x, int y) const { return &px[static_cast<size_t>((y * w + x) * 4)]; }
+  };
+  static Picture draw(const DrawList& list) {
+    renderer_->render(list, W, H);
+    Picture p;
+    EXPECT_TRUE(renderer_->read_pixels(p.px, p.w, p.h));
+    return p;
+  }
+
+  // A camera at the origin looking down +Z over a plain background.
+  static CameraView camera() {
+    CameraView c;
+    c.fov = 60;
+    c.near_clip = 0.1f;
+    c.far_clip = 200;
+    c.clear = ClearMode::Color;
+    c.clear_color = Color{0, 0, 0, 1};
+    return c;
+  }
+  // Where a world point lands in the picture (top row first).
+  static bool project(const CameraView& c, Vec3 p, int& x, int& y) {
+    Mat4 vp = projection_matrix(c.fov, static_cast<float>(W) / static_cast<float>(H), c.near_clip, c.far_clip) *
+              view_matrix(c.position, c.rotation);
+    float cx = vp.at(0, 0) * p.x + vp.at(0, 1) * p.y + vp.at(0, 2) * p.z + vp.at(0, 3);
+    float cy = vp.at(1, 0) * p.x + vp.at(1, 1) * p.y + vp.at(1, 2) * p.z + vp.at(1, 3);
+    float cw = vp.at(3, 0) * p.x + vp.at(3, 1) * p.y + vp.at(3, 2) * p.z + vp.at(3, 3);
+    if (cw <= 0) return false;
+    x = static_cast<int>((cx / cw * 0.5f + 0.5f) * W);
+    y = static_cast<int>((0.5f - cy / cw * 0.5f) * H);
+    return x >= 0 && x < W && y >= 0 && y < H;
+  }
+
+  static Window* window_;
+  static GlRenderer* renderer_;
+  static std::string error_;
+};
+Window* ScenePassTest::window_ = nullptr;
+GlRenderer* ScenePassTest::renderer_ = nullptr;
+std::string ScenePassTest::error_;
+
+// A unit square in the mesh's XY plane, its front (the side the winding points to) towards -Z.
+std::shared_ptr<MeshData> square(Color c) {
+  auto m = std::make_shared<MeshData>();
+  m->positions = {{-0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0}};
+  m->colors.assign(4, c);
+  m->indices = {0, 1, 2, 0, 2, 3};  // shared corners: the upload has to split them per face
+  m->recompute_bounds();
+  return m;
+}
+
+TEST_F(ScenePassTest, FacesAreLitAsTheirOwnPlaneInTheWorldSays) {
+  const Color base{0.8f, 0.6f, 0.4f, 1};
+  auto sq = square(base);
+  struct Case {
+    const char* what;
+    Mat4 world;
+    bool double_sided, unlit;
+  };
+  auto tilted = [](Vec3 at, Quat turn, Vec3 stretch) {
+    // Turned first, then stretched: a stretch across a tilted face turns its normal.
+    return Mat4::trs(at, Quat::identity(), stretch) * Mat4::trs({}, turn, Vec3::one());
+  };
+  const Case cases[] = {
+      {"facing the camera", Mat4::trs({-2.4f, 1.0f, 8}, Quat::identity(), {1.4f, 1.4f, 1}), false, false},
+      {"tilted towards the light", Mat4::trs({0, 1.0f, 8}, Quat::euler(50, 20, 0), {1.4f, 1.4f, 1}), false, false},
+      {"tilted, then stretched unevenly", tilted({2.4f, 1.0f, 8}, Quat::euler(-40, 0, 0), {1.2f, 3.0f, 1}), false, false},
+      {"seen from behind, double-sided", Mat4::trs({-2.4f, -1.4f, 8}, Quat::euler(0, 160, 0), {1.4f, 1.4f, 1}), true, false},
+      {"mirrored, double-sided", Mat4::trs({0, -1.4f, 8}, Quat::euler(-30, 35, 0), {-1.4f, 1.4f, 1}), true, false},
+      {"unlit", Mat4::trs({2.4f, -1.4f, 8}, Quat::euler(30, 0, 0), {1.4f, 1.4f, 1}), false, true},
+  };
+  DrawList list;
+  list.cameras.push_back(camera());
+  list.light.direction = Vec3{0.3f, -1, 0.6f};
+  list.light.color = Color{1, 0.95f, 0.9f, 1};
+  list.light.intensity = 0.9f;
+  list.ambient = Color{0.35f, 0.38f, 0.42f, 1};
+  for (const Case& c : cases) {
+    MeshInstance mi{sq, c.world, {}};
+    mi.material.double_sided = c.double_sided;
+    mi.material.unlit = c.unlit;
+    list.meshes.push_back(mi);
+  }
+  Picture p = draw(list);
+  const Vec3 to_light = (-list.light.direction).normalized();
+  for (const Case& c : cases) {
+    // The face's plane from its corners in the world, turned to the viewer.
+    Vec3 a = c.world.transform_point({-0.5f, -0.5f, 0}), b = c.world.transform_point({-0.5f, 0.5f, 0});
+    Vec3 d = c.world.transform_point({0.5f, 0.5f, 0}), mid = c.world.transform_point({});
+    Vec3 n = cross(b - a, d - a).normalized();
+    if (dot(n, list.cameras[0].position - mid) < 0) n = n * -1.0f;
+    float k[3] = {1, 1, 1};
+    if (!c.unlit) {
+      float diffuse = std::max(dot(n, to_light), 0.0f) * list.light.intensity;
+      k[0] = list.ambient.r + list.light.color.r * diffuse;
+      k[1] = list.ambient.g + list.light.color.g * diffuse;
+      k[2] = list.ambient.b + list.light.color.b * diffuse;
+    }
+    const float want[3] = {base.r * k[0], base.g * k[1], base.b * k[2]};
+    int x = 0, y = 0;
+    ASSERT_TRUE(project(list.cameras[0], mid, x, y)) << c.what;
+    const uint8_t* got = p.at(x, y);
+    for (int ch = 0; ch < 3; ++ch)
+      EXPECT_NEAR(got[ch], std::round(std::min(want[ch], 1.0f) * 255), 3) << c.what << ", channel " << ch;
+  }
+}
+
+}  // namespace
+}  // namespace tl
