@@ -194,9 +194,12 @@ struct GlRenderer::GpuMesh {
 
 struct GlRenderer::Target {
   GLuint fbo = 0, color = 0, mask = 0, depth = 0;
+  GLuint paint = 0;        // the colour alone: full-screen passes write here while they read the mask
+  bool mask_on = false;    // whether drawing into fbo writes the mask too
   int w = 0, h = 0;
   ~Target() {
     if (fbo) gl::DeleteFramebuffers(1, &fbo);
+    if (paint) gl::DeleteFramebuffers(1, &paint);
     if (color) gl::DeleteTextures(1, &color);
     if (mask) gl::DeleteTextures(1, &mask);
     if (depth) gl::DeleteRenderbuffers(1, &depth);
@@ -581,7 +584,8 @@ void GlRenderer::ensure_targets(int w, int h) {
       gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
       gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, t->mask, 0);
     }
-    gl::DrawBuffers(mask ? 2 : 1, bufs);
+    // The mask is written only by cameras whose effects read it (set_mask_writes).
+    gl::DrawBuffers(1, bufs);
     if (depth) {
       gl::GenRenderbuffers(1, &t->depth);
       gl::BindRenderbuffer(GL_RENDERBUFFER, t->depth);
@@ -590,12 +594,30 @@ void GlRenderer::ensure_targets(int w, int h) {
     }
     if (gl::CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
       std::fprintf(stderr, "timberline: an offscreen target of %dx%d is incomplete\n", w, h);
+    if (mask) {
+      gl::GenFramebuffers(1, &t->paint);
+      gl::BindFramebuffer(GL_FRAMEBUFFER, t->paint);
+      gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->color, 0);
+    } else {
+      t->paint = 0;
+    }
     return t;
   };
-  frame_ = make(false, true);
+  // A camera whose effects only draw over its picture (the outline) draws straight into the
+  // frame, so the frame has a mask too; scene_ holds a picture that a pass reads whole.
+  frame_ = make(true, true);
   scene_ = make(true, true);
   temp_ = make(false, false);
+  temp_->paint = temp_->fbo;
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GlRenderer::set_mask_writes(Target& t, bool on) {
+  gl::BindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+  if (t.mask_on == on) return;
+  const GLenum bufs[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+  gl::DrawBuffers(on ? 2 : 1, bufs);
+  t.mask_on = on;
 }
 
 // ---- Frame
@@ -633,16 +655,23 @@ void GlRenderer::render(const DrawList& list, int width, int height) {
     int x0 = px(c->viewport_x, width), y0 = px(c->viewport_y, height);
     int x1 = px(c->viewport_x + c->viewport_w, width), y1 = px(c->viewport_y + c->viewport_h, height);
     if (x1 <= x0 || y1 <= y0) continue;
-    bool post = c->effects.any();
-    if (post && (c->clear == ClearMode::DepthOnly || c->clear == ClearMode::Nothing)) {
+    PostPlan plan;
+    plan.viewport = {x0, y0, x1, y1};
+    if (c->effects.any()) plan = plan_post(list, *c, plan.viewport);
+    // Only a pass that reads the whole picture needs it drawn aside; the outline is drawn
+    // over it in place, and a camera without effects draws straight into the frame.
+    Target& into = plan.separate_source() ? *scene_ : *frame_;
+    if (&into == scene_.get() && (c->clear == ClearMode::DepthOnly || c->clear == ClearMode::Nothing)) {
       // The effect works on what earlier cameras left here too.
       gl::BindFramebuffer(GL_READ_FRAMEBUFFER, frame_->fbo);
       gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, scene_->fbo);
       gl::BlitFramebuffer(x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    draw_camera(list, *c, x0, y0, x1 - x0, y1 - y0, post ? scene_->fbo : frame_->fbo, post);
-    if (post) draw_post(*c, x0, y0, x1 - x0, y1 - y0);
+    set_mask_writes(into, plan.mask());
+    draw_camera(list, *c, x0, y0, x1 - x0, y1 - y0, into.fbo, plan.mask());
+    if (plan.any()) draw_post(plan, c->effects);
   }
+  set_mask_writes(*frame_, false);
   draw_ui(list);
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
@@ -967,53 +996,80 @@ void GlRenderer::end_camera() {
   gl::BindVertexArray(0);
 }
 
-void GlRenderer::draw_post(const CameraView& cam, int vx, int vy, int vw, int vh) {
-  const PostEffects& e = cam.effects;
+// The camera's effects, each pass on the pixels it can change: the grade (thermal, tint)
+// and the blur read the picture drawn aside in scene_; the outline only reads the mask and
+// is blended over the picture inside the rectangle that can hold it.
+void GlRenderer::draw_post(const PostPlan& plan, const PostEffects& e) {
+  const PixelRect& v = plan.viewport;
   gl::Disable(GL_DEPTH_TEST);
   gl::Disable(GL_BLEND);
   gl::Disable(GL_CULL_FACE);
   gl::Enable(GL_SCISSOR_TEST);
-  gl::Viewport(vx, vy, vw, vh);
-  gl::Scissor(vx, vy, vw, vh);
+  gl::Viewport(v.x0, v.y0, v.width(), v.height());
   gl::BindVertexArray(empty_vao_);
   float W = static_cast<float>(frame_w_), H = static_cast<float>(frame_h_);
-  float blur = std::clamp(std::isfinite(e.radial_blur) ? e.radial_blur : 0.0f, 0.0f, 2.0f);
-  float tint = std::clamp(std::isfinite(e.tint_strength) ? e.tint_strength : 0.0f, 0.0f, 1.0f);
-  Vec2 bc{(static_cast<float>(vx) + std::clamp(e.blur_center.x, 0.0f, 1.0f) * static_cast<float>(vw)) / W,
-          (static_cast<float>(vy) + std::clamp(e.blur_center.y, 0.0f, 1.0f) * static_cast<float>(vh)) / H};
+  Vec2 bc{(static_cast<float>(v.x0) + std::clamp(e.blur_center.x, 0.0f, 1.0f) * static_cast<float>(v.width())) / W,
+          (static_cast<float>(v.y0) + std::clamp(e.blur_center.y, 0.0f, 1.0f) * static_cast<float>(v.height())) / H};
 
   enum { kThermal = 1, kOutline = 2, kBlur = 4, kTint = 8 };
-  auto pass = [&](GLuint src, GLuint dst_fbo, int bits) {
+  auto pass = [&](int bits, GLuint src, GLuint mask, GLuint dst_fbo, const PixelRect& area, Color outline) {
     const PostProgram* P = post_program(bits);
-    if (!P) P = post_program(0);  // a plain copy keeps the camera's picture at least
+    if (!P && bits != kOutline) P = post_program(0);  // a plain copy keeps the camera's picture at least
     if (!P) return;
     gl::UseProgram(P->id);
     gl::BindFramebuffer(GL_FRAMEBUFFER, dst_fbo);
+    gl::Scissor(area.x0, area.y0, area.width(), area.height());
     gl::Uniform2f(P->texel, 1.0f / W, 1.0f / H);
-    gl::Uniform4f(P->region, static_cast<float>(vx) / W, static_cast<float>(vy) / H, static_cast<float>(vx + vw) / W,
-                  static_cast<float>(vy + vh) / H);
+    gl::Uniform4f(P->region, static_cast<float>(v.x0) / W, static_cast<float>(v.y0) / H, static_cast<float>(v.x1) / W,
+                  static_cast<float>(v.y1) / H);
     gl::Uniform1i(P->scene, 0);
     gl::Uniform1i(P->mask, 1);
-    gl::Uniform4f(P->outline_color, e.outline_color.r, e.outline_color.g, e.outline_color.b, e.outline_color.a);
-    gl::Uniform1f(P->outline_width, std::clamp(std::isfinite(e.outline_width) ? e.outline_width : 2.0f, 1.0f, 16.0f));
+    gl::Uniform4f(P->outline_color, outline.r, outline.g, outline.b, outline.a);
+    gl::Uniform1f(P->outline_width, plan.rim_width);
     gl::Uniform2f(P->blur_center, bc.x, bc.y);
-    gl::Uniform1f(P->blur, blur);
-    gl::Uniform4f(P->tint, e.tint.r, e.tint.g, e.tint.b, tint);
+    gl::Uniform1f(P->blur, plan.blur);
+    gl::Uniform4f(P->tint, e.tint.r, e.tint.g, e.tint.b, plan.tint);
     gl::ActiveTexture(GL_TEXTURE1);
-    gl::BindTexture(GL_TEXTURE_2D, scene_->mask);
+    gl::BindTexture(GL_TEXTURE_2D, mask);
     gl::ActiveTexture(GL_TEXTURE0);
     gl::BindTexture(GL_TEXTURE_2D, src);
     gl::DrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.draw_calls;
   };
-  int grade = (e.thermal ? kThermal : 0) | (e.outline ? kOutline : 0);
-  int finish = (blur > 0 ? kBlur : 0) | (tint > 0 ? kTint : 0);
-  if (grade && (finish & kBlur)) {
-    // Blurring graded samples in one pass would grade every tap: grade once, then blur.
-    pass(scene_->color, temp_->fbo, grade);
-    pass(temp_->color, frame_->fbo, finish);
+  auto rim = [&](GLuint mask, GLuint dst_fbo, Color c) {
+    if (!plan.outline()) return;
+    gl::Enable(GL_BLEND);
+    gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    pass(kOutline, 0, mask, dst_fbo, plan.rim, c);
+    gl::Disable(GL_BLEND);
+  };
+  if (!plan.separate_source()) {
+    rim(frame_->mask, frame_->paint, e.outline_color);
   } else {
-    pass(scene_->color, frame_->fbo, grade | finish);
+    const int grade = plan.thermal ? kThermal : 0;
+    const int tint = plan.tint > 0 ? kTint : 0;
+    if (plan.blur > 0) {
+      // The blur spreads the outline and the grade as the eye would see them: both go first.
+      GLuint src = scene_->color;
+      if (grade) {
+        pass(grade, scene_->color, scene_->mask, temp_->paint, v, e.outline_color);
+        rim(scene_->mask, temp_->paint, e.outline_color);
+        src = temp_->color;
+      } else {
+        rim(scene_->mask, scene_->paint, e.outline_color);
+      }
+      pass(kBlur | tint, src, scene_->mask, frame_->paint, v, e.outline_color);
+    } else {
+      pass(grade | tint, scene_->color, scene_->mask, frame_->paint, v, e.outline_color);
+      // Drawn after the tint, the rim takes the tint itself.
+      Color c = e.outline_color;
+      if (tint) {
+        c.r *= 1 + (e.tint.r - 1) * plan.tint;
+        c.g *= 1 + (e.tint.g - 1) * plan.tint;
+        c.b *= 1 + (e.tint.b - 1) * plan.tint;
+      }
+      rim(scene_->mask, frame_->paint, c);
+    }
   }
   gl::ActiveTexture(GL_TEXTURE1);
   gl::BindTexture(GL_TEXTURE_2D, 0);

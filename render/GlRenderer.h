@@ -13,6 +13,7 @@
 #include "render/DrawList.h"
 #include "render/Gl.h"
 #include "render/GpuMeshCache.h"
+#include "render/PostPlan.h"
 #include "render/ProceduralTextures.h"
 #include "render/RenderPass.h"
 #include "render/Text.h"
@@ -80,11 +81,13 @@ class GlRenderer {
   void end_camera();
   bool is_textured(TextureId id) const;
   void draw_items(const CameraFrame& f, const std::vector<DrawItem>& items);
-  void draw_post(const CameraView& cam, int vx, int vy, int vw, int vh);
+  void draw_post(const PostPlan& plan, const PostEffects& effects);
   void draw_ui(const DrawList& list);
   GLuint gl_texture(TextureId id) const;
   GLuint glyph_texture(int page);
   const PostProgram* post_program(int bits);
+  // Post effects: whether drawing into `t` writes the mask too (binds t's framebuffer).
+  void set_mask_writes(Target& t, bool on);
 
   std::unique_ptr<Programs> prog_;
   std::unique_ptr<SkinnedPass> skinned_;

@@ -1,4 +1,6 @@
-// Built per combination of effects (THERMAL, OUTLINE, BLUR, TINT), for the same reason as the fog.
+// Built per combination of effects (THERMAL, BLUR, TINT), for the same reason as the fog.
+// OUTLINE is a pass of its own: it reads only the mask and is blended over the picture,
+// inside the rectangle where outlined meshes can be, so it costs nothing elsewhere.
 uniform sampler2D u_scene;
 uniform sampler2D u_mask;
 uniform vec2 u_texel;         // 1 / target size
@@ -25,17 +27,17 @@ vec3 graded(vec2 uv) {
   vec3 hot = mix(vec3(1.0, 0.45, 0.08), vec3(1.0, 0.97, 0.8), clamp(0.35 + l, 0.0, 1.0));
   c = mix(world + vec3(1.0, 0.4, 0.05) * glow * 0.8, hot, heat);
 #endif
-#if OUTLINE
-  if (texture(u_mask, uv).g < 0.5) {
-    float near = 0.0;
-    for (int i = 0; i < 8; ++i) near = max(near, texture(u_mask, inside(uv + kDirs[i] * u_texel * u_outline_width)).g);
-    c = mix(c, u_outline_color.rgb, near * u_outline_color.a);
-  }
-#endif
   return c;
 }
 void main() {
   vec2 uv = gl_FragCoord.xy * u_texel;
+#if OUTLINE
+  // The rim: outside an outlined mesh, within its width of one.
+  float near = 0.0;
+  if (texture(u_mask, uv).g < 0.5)
+    for (int i = 0; i < 8; ++i) near = max(near, texture(u_mask, inside(uv + kDirs[i] * u_texel * u_outline_width)).g);
+  o_color = vec4(u_outline_color.rgb, near * u_outline_color.a);
+#else
 #if BLUR
   vec3 c = vec3(0.0);
   for (int i = 0; i < 10; ++i) {
@@ -50,4 +52,5 @@ void main() {
   c = mix(c, c * u_tint.rgb, u_tint.a);
 #endif
   o_color = vec4(c, 1.0);
+#endif
 }

@@ -339,6 +339,102 @@ TEST_F(RendererTest, PostEffectsChangeThePictureAsIntended) {
   }
 }
 
+// The outline is drawn only around where outlined meshes are on screen: it must still
+// close all the way round a mesh however that mesh is placed, and cost no pass when none
+// is in view.
+TEST_F(RendererTest, OutlinesCloseRoundTheirMeshWhereverItIs) {
+  auto red_box = std::make_shared<MeshData>(meshgen::box({2, 2, 2}, Color::red()));
+  // One bone carries the whole box: where it is drawn follows the bone, not the object.
+  auto skinned_box = std::make_shared<MeshData>(meshgen::box({2, 2, 2}, Color::red()));
+  auto skeleton = std::make_shared<MeshSkeleton>();
+  skeleton->bone_paths = {"Body"};
+  skeleton->inverse_bind = {Mat4{}};
+  skinned_box->skeleton = skeleton;
+  skinned_box->bone_indices.assign(skinned_box->positions.size(), {0, 0, 0, 0});
+  skinned_box->bone_weights.assign(skinned_box->positions.size(), {1, 0, 0, 0});
+  struct Case {
+    const char* name;
+    CameraView cam;
+    Mat4 placed;        // the box's object
+    bool skinned;
+    Mat4 bone;          // skinned: mesh space to world
+  };
+  auto from_front = [&] { return look({0, 0, -7}, {0, 0, 0}); };
+  CameraView corner = from_front();
+  corner.viewport_x = corner.viewport_y = 0.5f;
+  corner.viewport_w = corner.viewport_h = 0.5f;
+  const Case cases[] = {
+      {"in front", from_front(), Mat4::trs({0.5f, 0, 0}, Quat::euler(0, 30, 0), Vec3::one()), false, {}},
+      {"a bar from behind the camera to far ahead", from_front(), Mat4::trs({1.6f, -1.1f, -4}, Quat{}, {0.3f, 0.3f, 12}),
+       false, {}},
+      {"in a corner viewport", corner, Mat4{}, false, {}},
+      {"skinned, carried by its bone", from_front(), Mat4{}, true, Mat4::trs({-2.5f, 0.8f, 0}, Quat::euler(0, 20, 0), Vec3::one())},
+  };
+  auto is = [](const uint8_t* p, int r, int g) { return (r ? p[0] > 200 : p[0] < 60) && (g ? p[1] > 200 : p[1] < 60) && p[2] < 60; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawList d;
+    d.cameras.push_back(c.cam);
+    d.cameras[0].clear = ClearMode::Color;
+    d.cameras[0].clear_color = {0, 0, 1, 1};
+    if (c.skinned) {
+      SkinnedInstance si;
+      si.mesh = skinned_box;
+      si.world = c.placed;
+      si.bones = {c.bone};
+      si.unlit = true;
+      si.outline = true;
+      d.skinned.push_back(si);
+    } else {
+      MeshInstance mi{red_box, c.placed, {}};
+      mi.material.unlit = true;
+      mi.material.double_sided = true;
+      mi.outline = true;
+      d.meshes.push_back(mi);
+    }
+    d.cameras[0].effects.outline = true;
+    d.cameras[0].effects.outline_color = {0, 1, 0, 1};
+    d.cameras[0].effects.outline_width = 3;
+    Frame f = frame(d);
+    // The camera's viewport in image rows (top first).
+    const int x0 = static_cast<int>(c.cam.viewport_x * W), x1 = static_cast<int>((c.cam.viewport_x + c.cam.viewport_w) * W);
+    const int y0 = H - static_cast<int>((c.cam.viewport_y + c.cam.viewport_h) * H), y1 = H - static_cast<int>(c.cam.viewport_y * H);
+    // Two pixels out from the box's first and last pixel on every row and column there is rim.
+    int checked = 0, open = 0, red = 0;
+    auto check = [&](int x, int y) {
+      if (x < x0 || x >= x1 || y < y0 || y >= y1) return;
+      ++checked;
+      open += !is(f.at(x, y), 0, 1);
+    };
+    for (int y = y0; y < y1; ++y) {
+      int lo = x1, hi = -1;
+      for (int x = x0; x < x1; ++x)
+        if (is(f.at(x, y), 1, 0)) lo = std::min(lo, x), hi = std::max(hi, x), ++red;
+      if (hi >= 0) check(lo - 2, y), check(hi + 2, y);
+    }
+    for (int x = x0; x < x1; ++x) {
+      int lo = y1, hi = -1;
+      for (int y = y0; y < y1; ++y)
+        if (is(f.at(x, y), 1, 0)) lo = std::min(lo, y), hi = std::max(hi, y);
+      if (hi >= 0) check(x, lo - 2), check(x, hi + 2);
+    }
+    EXPECT_GT(red, 200) << "the box is not in view";
+    EXPECT_GT(checked, 60);
+    EXPECT_LE(open, checked / 20) << "the rim is open on " << open << " of " << checked << " sides of rows and columns";
+  }
+
+  // With its outlined mesh behind the camera, an outlining camera draws what a plain one does.
+  DrawList d;
+  d.cameras.push_back(look({0, 0, -7}, {0, 0, -20}));
+  d.meshes.push_back({red_box, Mat4{}, {}});
+  d.meshes.back().outline = true;
+  frame(d);
+  const int plain_calls = renderer_->stats().draw_calls;
+  d.cameras[0].effects.outline = true;
+  frame(d);
+  EXPECT_EQ(renderer_->stats().draw_calls, plain_calls);
+}
+
 // A mesh too big to draw whole (a level's ground) is drawn in pieces culled one by one:
 // the part in view is drawn without holes, however the mesh is placed, and far fewer
 // triangles go to the GPU than the mesh has.

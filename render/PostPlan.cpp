@@ -1,0 +1,150 @@
+#include "render/PostPlan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "render/RenderPass.h"
+
+namespace tl {
+
+Mat4 camera_viewproj(const CameraView& cam, int vw, int vh) {
+  float n = std::max(cam.near_clip, 1e-4f), far = std::max(cam.far_clip, n * 1.001f);
+  Mat4 proj = projection_matrix(cam.fov, static_cast<float>(vw) / static_cast<float>(std::max(vh, 1)), n, far);
+  return proj * view_matrix(cam.position, cam.rotation);
+}
+
+namespace {
+
+struct Clip {
+  float x, y, w;
+};
+
+Clip to_clip(const Mat4& m, Vec3 p) {
+  return {m.at(0, 0) * p.x + m.at(0, 1) * p.y + m.at(0, 2) * p.z + m.at(0, 3),
+          m.at(1, 0) * p.x + m.at(1, 1) * p.y + m.at(1, 2) * p.z + m.at(1, 3),
+          m.at(3, 0) * p.x + m.at(3, 1) * p.y + m.at(3, 2) * p.z + m.at(3, 3)};
+}
+
+bool finite(const Mat4& m) {
+  for (float v : m.m)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+// A world box grown to hold another box placed by `m`.
+struct WorldBox {
+  Vec3 lo{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+  Vec3 hi{-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+  bool empty() const { return lo.x > hi.x; }
+  void add(const Mat4& m, const Bounds& b) {
+    for (int i = 0; i < 8; ++i) {
+      Vec3 c{b.center.x + ((i & 1) ? b.extents.x : -b.extents.x), b.center.y + ((i & 2) ? b.extents.y : -b.extents.y),
+             b.center.z + ((i & 4) ? b.extents.z : -b.extents.z)};
+      Vec3 p = m.transform_point(c);
+      lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+      hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+  }
+};
+
+// Normalized device x,y bounds of a world box, with the part behind the near plane cut
+// away; false when nothing of it is in front of the camera.
+bool project(const Mat4& vp, const WorldBox& box, float& x0, float& y0, float& x1, float& y1) {
+  Clip c[8];
+  for (int i = 0; i < 8; ++i)
+    c[i] = to_clip(vp, {(i & 1) ? box.hi.x : box.lo.x, (i & 2) ? box.hi.y : box.lo.y, (i & 4) ? box.hi.z : box.lo.z});
+  constexpr float kNear = 1e-5f;
+  bool any = false;
+  x0 = y0 = std::numeric_limits<float>::max();
+  x1 = y1 = -std::numeric_limits<float>::max();
+  auto put = [&](Clip p) {
+    float w = std::max(p.w, kNear);
+    x0 = std::min(x0, p.x / w);
+    y0 = std::min(y0, p.y / w);
+    x1 = std::max(x1, p.x / w);
+    y1 = std::max(y1, p.y / w);
+    any = true;
+  };
+  for (const Clip& p : c)
+    if (p.w >= kNear) put(p);
+  // Where an edge of the box crosses the near plane.
+  for (int i = 0; i < 8; ++i)
+    for (int bit : {1, 2, 4}) {
+      int j = i | bit;
+      if (j == i) continue;
+      const Clip &a = c[i], &b = c[j];
+      if ((a.w >= kNear) == (b.w >= kNear)) continue;
+      float t = (kNear - a.w) / (b.w - a.w);
+      put({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, kNear});
+    }
+  return any;
+}
+
+}  // namespace
+
+PixelRect outline_region(const DrawList& list, const CameraView& cam, const PixelRect& viewport, float rim_width) {
+  if (viewport.empty()) return {};
+  auto seen = [&](int layer) { return layer >= 0 && layer <= 31 && (cam.culling_mask & (1u << layer)); };
+  const Mat4 vp = camera_viewproj(cam, viewport.width(), viewport.height());
+  float nx0 = std::numeric_limits<float>::max(), ny0 = nx0, nx1 = -nx0, ny1 = -nx0;
+  auto take = [&](const WorldBox& box) {
+    float a, b, c, d;
+    if (box.empty() || !project(vp, box, a, b, c, d)) return;
+    nx0 = std::min(nx0, a);
+    ny0 = std::min(ny0, b);
+    nx1 = std::max(nx1, c);
+    ny1 = std::max(ny1, d);
+  };
+  for (const MeshInstance& mi : list.meshes) {
+    if (!mi.outline || !mi.mesh || !seen(mi.layer) || !finite(mi.world)) continue;
+    WorldBox box;
+    box.add(mi.world, mi.mesh->bounds);
+    for (const MeshLod& l : mi.lods)
+      if (l.mesh) box.add(mi.world, l.mesh->bounds);
+    take(box);
+  }
+  for (const SkinnedInstance& si : list.skinned) {
+    if (!si.outline || !si.mesh || !seen(si.layer)) continue;
+    // Each vertex is a weighted mean of its bones' placings of it, so it lies inside the
+    // box that holds the mesh's bounds placed by every bone.
+    WorldBox box;
+    auto place = [&](const Bounds& b) {
+      if (si.bones.empty()) {
+        if (finite(si.world)) box.add(si.world, b);
+        return;
+      }
+      for (const Mat4& bone : si.bones)
+        if (finite(bone)) box.add(bone, b);
+    };
+    place(si.mesh->bounds);
+    if (si.mesh->far_detail) place(si.mesh->far_detail->bounds);
+    take(box);
+  }
+  if (nx0 > nx1) return {};
+  // To pixels, grown by the rim and a pixel for rounding, cut to the viewport.
+  const float grow = std::clamp(std::isfinite(rim_width) ? rim_width : 2.0f, 1.0f, 16.0f) + 1.0f;
+  auto px = [](float ndc, int from, int size) {
+    return static_cast<float>(from) + (std::clamp(ndc, -2.0f, 2.0f) * 0.5f + 0.5f) * static_cast<float>(size);
+  };
+  PixelRect r;
+  r.x0 = std::max(viewport.x0, static_cast<int>(std::floor(px(nx0, viewport.x0, viewport.width()) - grow)));
+  r.y0 = std::max(viewport.y0, static_cast<int>(std::floor(px(ny0, viewport.y0, viewport.height()) - grow)));
+  r.x1 = std::min(viewport.x1, static_cast<int>(std::ceil(px(nx1, viewport.x0, viewport.width()) + grow)));
+  r.y1 = std::min(viewport.y1, static_cast<int>(std::ceil(px(ny1, viewport.y0, viewport.height()) + grow)));
+  return r.empty() ? PixelRect{} : r;
+}
+
+PostPlan plan_post(const DrawList& list, const CameraView& cam, const PixelRect& viewport) {
+  const PostEffects& e = cam.effects;
+  PostPlan p;
+  p.viewport = viewport;
+  p.blur = std::clamp(std::isfinite(e.radial_blur) ? e.radial_blur : 0.0f, 0.0f, 2.0f);
+  p.tint = std::clamp(std::isfinite(e.tint_strength) ? e.tint_strength : 0.0f, 0.0f, 1.0f);
+  p.thermal = e.thermal;
+  p.rim_width = std::clamp(std::isfinite(e.outline_width) ? e.outline_width : 2.0f, 1.0f, 16.0f);
+  if (e.outline && e.outline_color.a > 0) p.rim = outline_region(list, cam, viewport, p.rim_width);
+  return p;
+}
+
+}  // namespace tl

@@ -1,0 +1,42 @@
+#pragma once
+// What a camera's post effects need before it draws: which full-screen passes run, whether
+// the mask (heat, outline) is written, and where on screen the outline can appear at all.
+// Plain math, no GL: the software rasteriser pays for every pixel a pass covers, so the
+// renderer keeps each pass to the pixels it can change.
+#include "render/DrawList.h"
+
+namespace tl {
+
+// Target pixels, GL's way up: x0,y0 included, x1,y1 excluded.
+struct PixelRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+  int width() const { return x1 - x0; }
+  int height() const { return y1 - y0; }
+};
+
+struct PostPlan {
+  PixelRect viewport;
+  float blur = 0;        // radial blur amount, 0 off
+  float tint = 0;        // tint strength, 0 off
+  bool thermal = false;
+  PixelRect rim;         // where the outline may be drawn; empty: no outlined mesh in view
+  float rim_width = 2;   // pixels
+
+  bool outline() const { return !rim.empty(); }
+  bool mask() const { return thermal || outline(); }
+  // Grade, tint and blur read the camera's picture and write another: it is drawn aside.
+  bool separate_source() const { return thermal || blur > 0 || tint > 0; }
+  bool any() const { return thermal || blur > 0 || tint > 0 || outline(); }
+};
+
+// The camera's view-projection as the renderer draws it into a viewport of vw x vh.
+Mat4 camera_viewproj(const CameraView& cam, int vw, int vh);
+
+// The screen rectangle, grown by the outline's width and clipped to the viewport, that holds
+// every mesh flagged `outline` this camera sees; empty when there is none.
+PixelRect outline_region(const DrawList& list, const CameraView& cam, const PixelRect& viewport, float rim_width);
+
+PostPlan plan_post(const DrawList& list, const CameraView& cam, const PixelRect& viewport);
+
+}  // namespace tl
