@@ -7,6 +7,7 @@
 
 #include "render/Shaders.h"
 #include "render/SkinnedPass.h"
+#include "render/UiPaint.h"
 
 namespace tl {
 
@@ -35,15 +36,6 @@ static_assert(sizeof(LitVertex) == 36);
 // Faces whose longest edge (in the world) stays under this take their fog at the corners:
 // the distance is then off by well under a metre against the per-pixel one.
 constexpr float kCornerFogEdge = 8;
-
-struct UiVertex {
-  float pos[2];
-  float uv[2];
-  uint8_t color[4];
-  float local[2];
-  float params[4];
-};
-static_assert(sizeof(UiVertex) == 44);
 
 uint8_t u8(float f) { return static_cast<uint8_t>(std::lround(std::clamp(std::isfinite(f) ? f : 0.0f, 0.0f, 1.0f) * 255.0f)); }
 
@@ -228,10 +220,6 @@ struct GlRenderer::Programs {
     GLint inv_viewproj, eye, top, horizon, ground, rot, exposure, clouds, noise;
   } sky;
   std::map<int, PostProgram> post;  // by effect bits
-  struct Ui {
-    GLuint id = 0;
-    GLint screen, tex;
-  } ui[2];  // plain quads only, textured
   ~Programs() {
     for (auto& by_fog : mesh)
       for (auto& by_tex : by_fog)
@@ -242,17 +230,8 @@ struct GlRenderer::Programs {
       if (m.id) gl::DeleteProgram(m.id);
     for (auto& [bits, p] : post)
       if (p.id) gl::DeleteProgram(p.id);
-    for (GLuint p : {sky.id, ui[0].id, ui[1].id})
-      if (p) gl::DeleteProgram(p);
+    if (sky.id) gl::DeleteProgram(sky.id);
   }
-};
-
-struct GlRenderer::UiBatch {
-  GLuint texture;
-  bool clipped;
-  Rect clip;
-  GLint first;
-  GLsizei count;
 };
 
 struct GlRenderer::DrawItem {
@@ -298,9 +277,9 @@ GlRenderer::~GlRenderer() {
   for (auto& t : textures_)
     if (t.gl) gl::DeleteTextures(1, &t.gl);
   for (GLuint t : glyph_pages_) gl::DeleteTextures(1, &t);
-  for (GLuint v : {empty_vao_, dyn_vao_, ui_vao_})
+  for (GLuint v : {empty_vao_, dyn_vao_})
     if (v) gl::DeleteVertexArrays(1, &v);
-  for (GLuint b : {dyn_vbo_, ui_vbo_})
+  for (GLuint b : {dyn_vbo_})
     if (b) gl::DeleteBuffers(1, &b);
 }
 
@@ -345,14 +324,8 @@ bool GlRenderer::init(std::string* error) {
     P.sprite[fog] = {s, loc(s, "u_viewproj"), loc(s, "u_tex"), loc(s, "u_cam"), loc(s, "u_fog"), loc(s, "u_fog_color")};
   }
   if (!(P.sky.id = build(shaders::fullscreen_vert, shaders::sky_frag, "sky"))) return false;
-  for (int textured = 0; textured < 2; ++textured) {
-    GLuint u = gl::build_program(shaders::ui_vert, shaders::ui_frag, &err, "#define TEXTURED " + std::to_string(textured) + "\n");
-    if (!u) {
-      if (error) *error = "timberline: ui " + err;
-      return false;
-    }
-    P.ui[textured] = {u, loc(u, "u_screen"), loc(u, "u_tex")};
-  }
+  ui_painter_ = std::make_unique<UiPainter>();
+  if (!ui_painter_->init(error)) return false;
   skinned_ = std::make_unique<SkinnedPass>();
   if (!skinned_->init(error)) return false;
   if (!post_program(0)) {
@@ -376,21 +349,6 @@ bool GlRenderer::init(std::string* error) {
   gl::EnableVertexAttribArray(2);
   gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
 
-  gl::GenVertexArrays(1, &ui_vao_);
-  gl::GenBuffers(1, &ui_vbo_);
-  gl::BindVertexArray(ui_vao_);
-  gl::BindBuffer(GL_ARRAY_BUFFER, ui_vbo_);
-  gl::EnableVertexAttribArray(0);
-  gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, pos)));
-  gl::EnableVertexAttribArray(1);
-  gl::VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, uv)));
-  gl::EnableVertexAttribArray(2);
-  gl::VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, color)));
-  gl::EnableVertexAttribArray(3);
-  gl::VertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, local)));
-  gl::EnableVertexAttribArray(4);
-  gl::VertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, params)));
-  gl::BindVertexArray(0);
 
   white_ = texture("white");
   dot_ = texture("circle");
@@ -450,11 +408,13 @@ TextureId GlRenderer::create_texture(const std::string& name, const Image8& img)
     TexEntry& e = textures_[it->second - 1];
     gl::DeleteTextures(1, &e.gl);
     e = {name, t, img.width, img.height};
+    ui_textures_.note(it->second, img);
     return it->second;
   }
   textures_.push_back({name, t, img.width, img.height});
   auto id = static_cast<TextureId>(textures_.size());
   texture_names_.emplace(name, id);
+  ui_textures_.note(id, img);
   return id;
 }
 
@@ -1080,163 +1040,21 @@ void GlRenderer::draw_post(const PostPlan& plan, const PostEffects& e) {
 
 void GlRenderer::draw_ui(const DrawList& list) {
   if (list.ui.empty()) return;
-  std::vector<UiVertex> verts;
-  std::vector<UiBatch> batches;
-  std::vector<Rect> clips;
-  auto current_clip = [&]() -> const Rect* { return clips.empty() ? nullptr : &clips.back(); };
-  auto begin = [&](GLuint tex) {
-    const Rect* c = current_clip();
-    if (!batches.empty()) {
-      UiBatch& b = batches.back();
-      bool same_clip = (b.clipped == (c != nullptr)) && (!c || std::memcmp(&b.clip, c, sizeof(Rect)) == 0);
-      if (b.texture == tex && same_clip) return;
-    }
-    batches.push_back({tex, c != nullptr, c ? *c : Rect{}, static_cast<GLint>(verts.size()), 0});
-  };
-  auto put_quad = [&](const Vec2 corners[4], const float uvs[4][2], const float locals[4][2], Color col, const float params[4]) {
-    uint8_t c8[4] = {u8(col.r), u8(col.g), u8(col.b), u8(col.a)};
-    static const int order[6] = {0, 1, 2, 0, 2, 3};
-    for (int k : order) {
-      UiVertex v{};
-      v.pos[0] = corners[k].x;
-      v.pos[1] = corners[k].y;
-      v.uv[0] = uvs[k][0];
-      v.uv[1] = uvs[k][1];
-      std::memcpy(v.color, c8, 4);
-      v.local[0] = locals[k][0];
-      v.local[1] = locals[k][1];
-      std::memcpy(v.params, params, sizeof v.params);
-      verts.push_back(v);
-    }
-    batches.back().count += 6;
-  };
-
-  for (const UiCommand& cmd : list.ui) {
-    if (auto* q = std::get_if<UiQuad>(&cmd)) {
-      if (q->color.a <= 0 || !(q->rect.w > 0) || !(q->rect.h > 0)) continue;
-      float amount = std::clamp(std::isfinite(q->fill_amount) ? q->fill_amount : 0.0f, 0.0f, 1.0f);
-      if (q->fill != FillMode::None && amount <= 0) continue;
-      // Local 0..1 corners (top-left, top-right, bottom-right, bottom-left), cut for linear fills.
-      float lx0 = 0, ly0 = 0, lx1 = 1, ly1 = 1;
-      if (q->fill == FillMode::Horizontal) {
-        if (q->fill_origin == FillOrigin::Right) lx0 = 1 - amount;
-        else lx1 = amount;
-      } else if (q->fill == FillMode::Vertical) {
-        if (q->fill_origin == FillOrigin::Top) ly1 = amount;
-        else ly0 = 1 - amount;
-      }
-      float locals[4][2] = {{lx0, ly0}, {lx1, ly0}, {lx1, ly1}, {lx0, ly1}};
-      float uvs[4][2], params[4] = {0, 0, 1, 0};
-      Vec2 corners[4];
-      float cx = q->rect.x + q->rect.w * 0.5f, cy = q->rect.y + q->rect.h * 0.5f;
-      float ca = std::cos(q->rotation * kDeg2Rad), sa = std::sin(q->rotation * kDeg2Rad);
-      for (int k = 0; k < 4; ++k) {
-        uvs[k][0] = q->u0 + (q->u1 - q->u0) * locals[k][0];
-        uvs[k][1] = q->v0 + (q->v1 - q->v0) * locals[k][1];
-        // Texture rows are stored top first, so v grows downwards like the screen.
-        float x = q->rect.x + q->rect.w * locals[k][0] - cx, y = q->rect.y + q->rect.h * locals[k][1] - cy;
-        corners[k] = {cx + x * ca - y * sa, cy + x * sa + y * ca};
-      }
-      if (q->fill == FillMode::Radial360) {
-        static const float start[] = {kPi, 0, kPi / 2, -kPi / 2};  // Left, Right, Bottom, Top (y down)
-        params[1] = q->fill_clockwise ? 1.0f : 2.0f;
-        params[2] = amount;
-        params[3] = start[static_cast<int>(q->fill_origin)];
-      }
-      begin(gl_texture(q->texture));
-      put_quad(corners, uvs, locals, q->color, params);
-    } else if (auto* t = std::get_if<UiText>(&cmd)) {
-      if (!text_.ok()) {
-        if (!text_warned_) std::fprintf(stderr, "timberline: text skipped: %s\n", text_.error().c_str());
+  if (!text_.ok() && !text_warned_) {
+    for (const UiCommand& cmd : list.ui)
+      if (std::holds_alternative<UiText>(cmd)) {
+        std::fprintf(stderr, "timberline: text skipped: %s\n", text_.error().c_str());
         text_warned_ = true;
-        continue;
+        break;
       }
-      if (t->text.empty() || t->color.a <= 0) continue;
-      TextStyle st;
-      st.size = t->font_size;
-      st.bold = t->bold;
-      st.color = t->color;
-      st.halign = t->halign;
-      st.valign = t->valign;
-      st.wrap = t->wrap;
-      st.line_spacing = t->line_spacing;
-      st.visible_chars = t->visible_chars;
-      TextLayout lay = text_.layout(t->text, st, t->rect);
-      const float params[4] = {1, 0, 1, 0};
-      const float locals[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-      auto glyph = [&](const GlyphQuad& g, float dx, float dy, Color col) {
-        Vec2 corners[4] = {{g.rect.x + dx, g.rect.y + dy}, {g.rect.x + g.rect.w + dx, g.rect.y + dy},
-                           {g.rect.x + g.rect.w + dx, g.rect.y + g.rect.h + dy}, {g.rect.x + dx, g.rect.y + g.rect.h + dy}};
-        float uvs[4][2] = {{g.u0, g.v0}, {g.u1, g.v0}, {g.u1, g.v1}, {g.u0, g.v1}};
-        begin(glyph_texture(g.page));
-        put_quad(corners, uvs, locals, col, params);
-      };
-      if (t->outline) {
-        float w = std::max(1.0f, std::round(t->font_size / 24.0f));
-        static const float offs[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
-        for (const GlyphQuad& g : lay.glyphs)
-          for (auto& o : offs) {
-            Color oc = t->outline_color;
-            oc.a *= g.color.a;
-            glyph(g, o[0] * w, o[1] * w, oc);
-          }
-      }
-      for (const GlyphQuad& g : lay.glyphs) glyph(g, 0, 0, g.color);
-    } else if (auto* c = std::get_if<UiPushClip>(&cmd)) {
-      Rect r = c->rect;
-      if (const Rect* outer = current_clip()) {
-        float x0 = std::max(r.x, outer->x), y0 = std::max(r.y, outer->y);
-        float x1 = std::min(r.x + r.w, outer->x + outer->w), y1 = std::min(r.y + r.h, outer->y + outer->h);
-        r = {x0, y0, std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f)};
-      }
-      clips.push_back(r);
-    } else if (std::holds_alternative<UiPopClip>(cmd)) {
-      if (!clips.empty()) clips.pop_back();
-    }
   }
-  if (verts.empty()) return;
-
+  ui_textures_.set_plain(white_);
+  std::vector<UiQuadOut> quads = plan_ui(list.ui, text_, ui_textures_);
+  if (quads.empty()) return;
   gl::BindFramebuffer(GL_FRAMEBUFFER, frame_->fbo);
-  gl::Viewport(0, 0, frame_w_, frame_h_);
-  gl::Disable(GL_DEPTH_TEST);
-  gl::Disable(GL_CULL_FACE);
-  gl::Enable(GL_BLEND);
-  gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  for (auto& U : prog_->ui) {
-    gl::UseProgram(U.id);
-    gl::Uniform2f(U.screen, static_cast<float>(frame_w_), static_cast<float>(frame_h_));
-    gl::Uniform1i(U.tex, 0);
-  }
-  int ui_textured = 1;
-  const GLuint white = gl_texture(white_);
-  gl::ActiveTexture(GL_TEXTURE0);
-  gl::BindVertexArray(ui_vao_);
-  gl::BindBuffer(GL_ARRAY_BUFFER, ui_vbo_);
-  gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(UiVertex)), verts.data(), GL_STREAM_DRAW);
-  for (const UiBatch& b : batches) {
-    if (b.count == 0) continue;
-    if (b.clipped) {
-      // Clip rects are y-down pixels; GL's scissor counts from the bottom.
-      int x0 = static_cast<int>(std::floor(b.clip.x)), x1 = static_cast<int>(std::ceil(b.clip.x + b.clip.w));
-      int y0 = static_cast<int>(std::floor(b.clip.y)), y1 = static_cast<int>(std::ceil(b.clip.y + b.clip.h));
-      if (x1 <= x0 || y1 <= y0) continue;
-      gl::Enable(GL_SCISSOR_TEST);
-      gl::Scissor(x0, frame_h_ - y1, x1 - x0, y1 - y0);
-    } else {
-      gl::Disable(GL_SCISSOR_TEST);
-    }
-    // Plain quads (the white texture) skip the texture fetch.
-    if (int textured = b.texture == white ? 0 : 1; textured != ui_textured) {
-      gl::UseProgram(prog_->ui[textured].id);
-      ui_textured = textured;
-    }
-    gl::BindTexture(GL_TEXTURE_2D, b.texture);
-    gl::DrawArrays(GL_TRIANGLES, b.first, b.count);
-    ++stats_.draw_calls;
-  }
-  gl::Disable(GL_SCISSOR_TEST);
-  gl::Disable(GL_BLEND);
-  gl::BindVertexArray(0);
+  stats_.draw_calls += ui_painter_->draw(quads, frame_w_, frame_h_, [this](UiShade shade, uint32_t id) {
+    return shade == UiShade::Glyph ? glyph_texture(static_cast<int>(id)) : gl_texture(id);
+  });
 }
 
 // ---- Output

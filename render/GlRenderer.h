@@ -17,6 +17,7 @@
 #include "render/ProceduralTextures.h"
 #include "render/RenderPass.h"
 #include "render/Text.h"
+#include "render/UiDraw.h"
 
 namespace tl {
 
@@ -28,6 +29,7 @@ struct RenderStats {
 };
 
 class SkinnedPass;
+class UiPainter;
 
 class GlRenderer {
  public:
@@ -62,7 +64,6 @@ class GlRenderer {
   struct GpuMesh;
   struct Target;
   struct Programs;
-  struct UiBatch;
   struct PostProgram;
 
   bool init(std::string* error);
@@ -95,7 +96,6 @@ class GlRenderer {
   int frame_w_ = 0, frame_h_ = 0;
   GLuint empty_vao_ = 0;
   GLuint dyn_vao_ = 0, dyn_vbo_ = 0;   // particles and trails
-  GLuint ui_vao_ = 0, ui_vbo_ = 0;
 
   struct TexEntry {
     std::string name;
@@ -121,6 +121,10 @@ class GlRenderer {
   const MeshProgram& use_mesh_program(const CameraFrame& f, bool textured, bool pixel_fog);
   uint64_t camera_serial_ = 0;   // counts cameras drawn, to know which programs hold whose uniforms
   GLuint bound_mesh_program_ = 0;
+
+  // The interface (draw_ui): its programs, and what each texture holds where.
+  std::unique_ptr<UiPainter> ui_painter_;
+  UiTextureTable ui_textures_;
 };
 
 }  // namespace tl

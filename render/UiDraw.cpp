@@ -1,0 +1,502 @@
+#include "render/UiDraw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "render/Text.h"
+
+namespace tl {
+
+namespace {
+
+// Colours go to the GPU as bytes: what rounds to 255 is opaque, to 0 is nothing.
+bool solid(float a) { return a >= 254.5f / 255.0f; }
+bool invisible(float a) { return !(a >= 0.5f / 255.0f); }
+
+struct Box {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return !(x1 > x0) || !(y1 > y0); }
+  double area() const { return empty() ? 0.0 : static_cast<double>(x1 - x0) * static_cast<double>(y1 - y0); }
+};
+Box meet(const Box& a, const Box& b) { return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)}; }
+bool overlap(const Box& a, const Box& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
+bool contains(const Box& outer, const Box& in) { return outer.x0 <= in.x0 && outer.y0 <= in.y0 && outer.x1 >= in.x1 && outer.y1 >= in.y1; }
+
+struct Item {
+  bool plain = false;      // a rectangle of one colour: composed by regions
+  Box box;                 // plain: its pixels; otherwise bounds
+  Color color;             // plain: its colour
+  UiQuadOut quad;          // otherwise: the quad as drawn
+  bool any_tint = false;   // takes any tint (its colour is all it has); else only darkening
+  bool dropped = false;
+  int key = 0;
+};
+
+void set_rect(UiQuadOut& q, const Box& b) {
+  q.corners[0] = {b.x0, b.y0};
+  q.corners[1] = {b.x1, b.y0};
+  q.corners[2] = {b.x1, b.y1};
+  q.corners[3] = {b.x0, b.y1};
+}
+
+Box bounds(const UiQuadOut& q) {
+  Box b{q.corners[0].x, q.corners[0].y, q.corners[0].x, q.corners[0].y};
+  for (const Vec2& c : q.corners) {
+    b.x0 = std::min(b.x0, c.x);
+    b.y0 = std::min(b.y0, c.y);
+    b.x1 = std::max(b.x1, c.x);
+    b.y1 = std::max(b.y1, c.y);
+  }
+  return b;
+}
+
+// One colour stacked over another, premultiplied: what lies below is kept by `keep`.
+struct Stack {
+  float r = 0, g = 0, b = 0, keep = 1;
+  void over(const Color& c) {
+    r = c.r * c.a + (1 - c.a) * r;
+    g = c.g * c.a + (1 - c.a) * g;
+    b = c.b * c.a + (1 - c.a) * b;
+    keep *= 1 - c.a;
+  }
+  bool operator==(const Stack& o) const { return r == o.r && g == o.g && b == o.b && keep == o.keep; }
+  Color straight() const {
+    float a = 1 - keep;
+    return a > 0 ? Color{r / a, g / a, b / a, a} : Color{0, 0, 0, 0};
+  }
+};
+
+struct Piece {
+  int key;
+  Stack s;
+  bool operator==(const Piece& o) const { return key == o.key && s == o.s; }
+};
+
+class Planner {
+ public:
+  Planner(TextEngine& text, const UiTextureTable& textures, const UiPlanOptions& o) : text_(text), textures_(textures), opt_(o) {}
+
+  std::vector<UiQuadOut> run(const std::vector<UiCommand>& commands, UiPlanStats* stats) {
+    for (const UiCommand& cmd : commands) {
+      if (auto* q = std::get_if<UiQuad>(&cmd)) add_quad(*q);
+      else if (auto* t = std::get_if<UiText>(&cmd)) add_text(*t);
+      else if (auto* c = std::get_if<UiPushClip>(&cmd)) push_clip(c->rect);
+      else if (!clips_.empty()) clips_.pop_back();
+    }
+    std::vector<UiQuadOut> out;
+    if (!opt_.flatten) {
+      for (Item& it : items_) {
+        if (it.plain) {
+          UiQuadOut q;
+          set_rect(q, it.box);
+          q.color = it.color;
+          out.push_back(q);
+        } else {
+          out.push_back(it.quad);
+        }
+      }
+    } else {
+      hide_and_lift();
+      out = compose();
+    }
+    if (stats) {
+      for (const Item& it : items_) stats->pixels_in += it.box.area();
+      for (const UiQuadOut& q : out) stats->pixels_out += meet(bounds(q), clip_box(q)).area();
+      stats->quads = static_cast<int>(out.size());
+    }
+    return out;
+  }
+
+ private:
+  TextEngine& text_;
+  const UiTextureTable& textures_;
+  UiPlanOptions opt_;
+  std::vector<Item> items_;
+  std::vector<Rect> clips_;
+
+  static Box clip_box(const UiQuadOut& q) {
+    if (!q.clipped) return {-1e30f, -1e30f, 1e30f, 1e30f};
+    return {static_cast<float>(q.clip[0]), static_cast<float>(q.clip[1]), static_cast<float>(q.clip[2]), static_cast<float>(q.clip[3])};
+  }
+
+  void push_clip(Rect r) {
+    if (!clips_.empty()) {
+      const Rect& o = clips_.back();
+      float x0 = std::max(r.x, o.x), y0 = std::max(r.y, o.y);
+      float x1 = std::min(r.x + r.w, o.x + o.w), y1 = std::min(r.y + r.h, o.y + o.h);
+      r = {x0, y0, std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f)};
+    }
+    clips_.push_back(r);
+  }
+
+  // The scissor of the current clip (whole pixels), or false when nothing may show.
+  bool scissor(UiQuadOut& q) const {
+    if (clips_.empty()) return true;
+    const Rect& c = clips_.back();
+    q.clipped = true;
+    q.clip[0] = static_cast<int>(std::floor(c.x));
+    q.clip[1] = static_cast<int>(std::floor(c.y));
+    q.clip[2] = static_cast<int>(std::ceil(c.x + c.w));
+    q.clip[3] = static_cast<int>(std::ceil(c.y + c.h));
+    return q.clip[2] > q.clip[0] && q.clip[3] > q.clip[1];
+  }
+
+  void add_other(UiQuadOut q, bool any_tint) {
+    Item it;
+    it.box = meet(bounds(q), clip_box(q));
+    if (it.box.empty()) return;
+    if (!opt_.flatten) q.blend = true;
+    it.quad = q;
+    it.any_tint = any_tint;
+    items_.push_back(it);
+  }
+
+  void add_quad(const UiQuad& in) {
+    if (in.color.a <= 0 || !(in.rect.w > 0) || !(in.rect.h > 0)) return;
+    float amount = std::clamp(std::isfinite(in.fill_amount) ? in.fill_amount : 0.0f, 0.0f, 1.0f);
+    if (in.fill != FillMode::None && amount <= 0) return;
+    UiQuadOut q;
+    q.color = in.color;
+    if (!scissor(q)) return;
+    // Local 0..1 corners (top-left, top-right, bottom-right, bottom-left), cut for linear fills.
+    float lx0 = 0, ly0 = 0, lx1 = 1, ly1 = 1;
+    if (in.fill == FillMode::Horizontal) {
+      if (in.fill_origin == FillOrigin::Right) lx0 = 1 - amount;
+      else lx1 = amount;
+    } else if (in.fill == FillMode::Vertical) {
+      if (in.fill_origin == FillOrigin::Top) ly1 = amount;
+      else ly0 = 1 - amount;
+    }
+    const float locals[4][2] = {{lx0, ly0}, {lx1, ly0}, {lx1, ly1}, {lx0, ly1}};
+    float cx = in.rect.x + in.rect.w * 0.5f, cy = in.rect.y + in.rect.h * 0.5f;
+    float rot = std::isfinite(in.rotation) ? std::fmod(in.rotation, 360.0f) : 0.0f;
+    float ca = std::cos(rot * kDeg2Rad), sa = std::sin(rot * kDeg2Rad);
+    for (int k = 0; k < 4; ++k) {
+      q.local[k][0] = locals[k][0];
+      q.local[k][1] = locals[k][1];
+      q.uv[k][0] = in.u0 + (in.u1 - in.u0) * locals[k][0];
+      q.uv[k][1] = in.v0 + (in.v1 - in.v0) * locals[k][1];
+      // Texture rows are stored top first, so v grows downwards like the screen.
+      float x = in.rect.x + in.rect.w * locals[k][0] - cx, y = in.rect.y + in.rect.h * locals[k][1] - cy;
+      q.corners[k] = rot == 0 ? Vec2{cx + x, cy + y} : Vec2{cx + x * ca - y * sa, cy + x * sa + y * ca};
+    }
+    if (in.fill == FillMode::Radial360 && amount < 0.9999f) {
+      static const float start[] = {kPi, 0, kPi / 2, -kPi / 2};  // Left, Right, Bottom, Top (y down)
+      q.radial = true;
+      q.params[1] = in.fill_clockwise ? 1.0f : 2.0f;
+      q.params[2] = amount;
+      q.params[3] = start[static_cast<int>(in.fill_origin)];
+    }
+    bool plain = textures_.plain(in.texture);
+    if (plain && !q.radial && rot == 0) {
+      Item it;
+      it.plain = true;
+      it.box = meet(bounds(q), clip_box(q));
+      it.color = in.color;
+      if (!it.box.empty()) items_.push_back(it);
+      return;
+    }
+    if (plain) {
+      q.blend = !(solid(in.color.a) && !q.radial);
+      add_other(q, true);
+      return;
+    }
+    q.shade = UiShade::Texture;
+    q.texture = in.texture;
+    const UiTextureCells* cells = textures_.find(in.texture);
+    q.blend = !(cells && cells->opaque && solid(in.color.a) && !q.radial);
+    if (opt_.flatten && cells && !cells->empty() && !q.radial && rot == 0 && bounds(q).area() >= 96.0 * 96.0)
+      add_cut(q, *cells);
+    else
+      add_other(q, false);
+  }
+
+  // A picture cut along its texture's cells: clear cells are left out, solid ones unblended.
+  void add_cut(const UiQuadOut& q, const UiTextureCells& cells) {
+    float u0 = q.uv[0][0], v0 = q.uv[0][1], u1 = q.uv[2][0], v1 = q.uv[2][1];
+    Box b = bounds(q);
+    if (!(u1 > u0) || !(v1 > v0)) return add_other(q, false);
+    // Screen positions of the cell edges that fall inside the quad, the quad's own edges first and last.
+    auto edges = [](float t0, float t1, float s0, float s1, int n, std::vector<float>& at, std::vector<int>& cell) {
+      at.assign(1, s0);
+      cell.clear();
+      int c0 = std::clamp(static_cast<int>(std::floor(t0 * static_cast<float>(n))), 0, n - 1);
+      int c1 = std::clamp(static_cast<int>(std::ceil(t1 * static_cast<float>(n))) - 1, c0, n - 1);
+      for (int c = c0; c <= c1; ++c) {
+        cell.push_back(c);
+        float t = c == c1 ? t1 : static_cast<float>(c + 1) / static_cast<float>(n);
+        at.push_back(c == c1 ? s1 : s0 + (s1 - s0) * (t - t0) / (t1 - t0));
+      }
+    };
+    std::vector<float> xs, ys;
+    std::vector<int> cx, cy;
+    edges(u0, u1, b.x0, b.x1, cells.cols, xs, cx);
+    edges(v0, v1, b.y0, b.y1, cells.rows, ys, cy);
+    auto uv_at = [&](float s, float s0, float s1, float t0, float t1) { return t0 + (t1 - t0) * (s - s0) / (s1 - s0); };
+    for (size_t r = 0; r < cy.size(); ++r) {
+      size_t c = 0;
+      while (c < cx.size()) {
+        uint8_t kind = cells.cell[static_cast<size_t>(cy[r] * cells.cols + cx[c])];
+        size_t e = c + 1;
+        while (e < cx.size() && cells.cell[static_cast<size_t>(cy[r] * cells.cols + cx[e])] == kind) ++e;
+        if (kind != 0) {
+          UiQuadOut p = q;
+          Box pb{xs[c], ys[r], xs[e], ys[r + 1]};
+          set_rect(p, pb);
+          float pu0 = uv_at(pb.x0, b.x0, b.x1, u0, u1), pu1 = uv_at(pb.x1, b.x0, b.x1, u0, u1);
+          float pv0 = uv_at(pb.y0, b.y0, b.y1, v0, v1), pv1 = uv_at(pb.y1, b.y0, b.y1, v0, v1);
+          const float uvs[4][2] = {{pu0, pv0}, {pu1, pv0}, {pu1, pv1}, {pu0, pv1}};
+          std::copy(&uvs[0][0], &uvs[0][0] + 8, &p.uv[0][0]);
+          p.blend = !(kind == 1 && solid(q.color.a));
+          add_other(p, false);
+        }
+        c = e;
+      }
+    }
+  }
+
+  void add_text(const UiText& t) {
+    if (!text_.ok() || t.text.empty() || t.color.a <= 0) return;
+    TextStyle st;
+    st.size = t.font_size;
+    st.bold = t.bold;
+    st.color = t.color;
+    st.halign = t.halign;
+    st.valign = t.valign;
+    st.wrap = t.wrap;
+    st.line_spacing = t.line_spacing;
+    st.visible_chars = t.visible_chars;
+    TextLayout lay = text_.layout(t.text, st, t.rect);
+    UiQuadOut base;
+    base.shade = UiShade::Glyph;
+    base.params[0] = 1;
+    if (!scissor(base)) return;
+    const float locals[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    std::copy(&locals[0][0], &locals[0][0] + 8, &base.local[0][0]);
+    auto glyph = [&](const GlyphQuad& g, float dx, float dy, Color col) {
+      UiQuadOut q = base;
+      set_rect(q, {g.rect.x + dx, g.rect.y + dy, g.rect.x + g.rect.w + dx, g.rect.y + g.rect.h + dy});
+      const float uvs[4][2] = {{g.u0, g.v0}, {g.u1, g.v0}, {g.u1, g.v1}, {g.u0, g.v1}};
+      std::copy(&uvs[0][0], &uvs[0][0] + 8, &q.uv[0][0]);
+      q.color = col;
+      q.texture = static_cast<uint32_t>(g.page);
+      add_other(q, true);
+    };
+    if (t.outline) {
+      float w = std::max(1.0f, std::round(t.font_size / 24.0f));
+      static const float offs[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+      for (const GlyphQuad& g : lay.glyphs)
+        for (auto& o : offs) {
+          Color oc = t.outline_color;
+          oc.a *= g.color.a;
+          glyph(g, o[0] * w, o[1] * w, oc);
+        }
+    }
+    for (const GlyphQuad& g : lay.glyphs) glyph(g, 0, 0, g.color);
+  }
+
+  // Leaves out what a later opaque rectangle hides, and lifts the rest above the later
+  // translucent rectangles that hold them whole (tinted as those would have tinted them),
+  // up to the first later draw they cannot pass.
+  void hide_and_lift() {
+    const int n = static_cast<int>(items_.size());
+    for (int i = 0; i < n; ++i) {
+      Item& it = items_[static_cast<size_t>(i)];
+      if (it.plain) {
+        it.key = 2 * i;
+        continue;
+      }
+      for (int j = i + 1; j < n && !it.dropped; ++j) {
+        const Item& o = items_[static_cast<size_t>(j)];
+        it.dropped = o.plain && solid(o.color.a) && contains(o.box, it.box);
+      }
+      if (it.dropped) continue;
+      int j = i + 1;
+      for (; j < n; ++j) {
+        const Item& o = items_[static_cast<size_t>(j)];
+        if (!overlap(o.box, it.box)) continue;
+        if (!o.plain || !contains(o.box, it.box) || !tint(it, o.color)) break;
+      }
+      it.key = 2 * j - 1;
+    }
+  }
+
+  // The colour `it` shows when `over` lies on it, as long as blending keeps it linear.
+  static bool tint(Item& it, const Color& over) {
+    Color& c = it.quad.color;
+    float a = over.a;
+    if (!it.any_tint) {
+      // A picture's colour multiplies its texture: only a darkening tint stays a colour.
+      if (over.r * a > 0.5f / 255 || over.g * a > 0.5f / 255 || over.b * a > 0.5f / 255) return false;
+    }
+    c.r = over.r * a + (1 - a) * c.r;
+    c.g = over.g * a + (1 - a) * c.g;
+    c.b = over.b * a + (1 - a) * c.b;
+    return true;
+  }
+
+  // Cuts the plain rectangles into the regions their edges make and gives each region one
+  // quad per stretch between the other draws that cross it.
+  std::vector<UiQuadOut> compose() {
+    struct Placed {
+      int key, order;
+      UiQuadOut q;
+    };
+    std::vector<Placed> placed;
+    std::vector<int> plains, others;
+    std::vector<float> xs, ys;
+    for (int i = 0; i < static_cast<int>(items_.size()); ++i) {
+      const Item& it = items_[static_cast<size_t>(i)];
+      if (it.dropped) continue;
+      if (!it.plain) {
+        others.push_back(i);
+        placed.push_back({it.key, i, it.quad});
+        continue;
+      }
+      plains.push_back(i);
+      xs.insert(xs.end(), {it.box.x0, it.box.x1});
+      ys.insert(ys.end(), {it.box.y0, it.box.y1});
+    }
+    std::stable_sort(others.begin(), others.end(), [&](int a, int b) { return items_[static_cast<size_t>(a)].key < items_[static_cast<size_t>(b)].key; });
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+
+    struct Run {
+      Box box;
+      std::vector<Piece> pieces;
+    };
+    std::vector<Run> done, open, next;
+    std::vector<int> band_plains, band_others;
+    std::vector<Piece> cell;
+    for (size_t b = 0; b + 1 < ys.size(); ++b) {
+      float ya = ys[b], yb = ys[b + 1];
+      band_plains.clear();
+      band_others.clear();
+      for (int i : plains)
+        if (items_[static_cast<size_t>(i)].box.y0 <= ya && items_[static_cast<size_t>(i)].box.y1 >= yb) band_plains.push_back(i);
+      for (int i : others)
+        if (items_[static_cast<size_t>(i)].box.y0 < yb && items_[static_cast<size_t>(i)].box.y1 > ya) band_others.push_back(i);
+      next.clear();
+      for (size_t c = 0; c + 1 < xs.size(); ++c) {
+        float xa = xs[c], xb = xs[c + 1];
+        cell.clear();
+        Stack s;
+        int last = -1;
+        size_t oi = 0;
+        auto flush = [&] {
+          if (last >= 0 && !invisible(1 - s.keep)) cell.push_back({2 * last, s});
+          s = Stack{};
+          last = -1;
+        };
+        for (int i : band_plains) {
+          const Item& p = items_[static_cast<size_t>(i)];
+          if (!(p.box.x0 <= xa && p.box.x1 >= xb)) continue;
+          // Any other draw crossing this cell between the last rectangle and this one splits the stack.
+          for (; oi < band_others.size() && items_[static_cast<size_t>(band_others[oi])].key < 2 * i; ++oi) {
+            const Box& ob = items_[static_cast<size_t>(band_others[oi])].box;
+            if (ob.x0 < xb && ob.x1 > xa && last >= 0) flush();
+          }
+          if (solid(p.color.a)) {
+            cell.clear();
+            s = Stack{};
+          }
+          s.over(p.color);
+          last = i;
+        }
+        flush();
+        if (cell.empty()) continue;
+        if (!next.empty() && next.back().box.x1 == xa && next.back().pieces == cell) next.back().box.x1 = xb;
+        else next.push_back({{xa, ya, xb, yb}, cell});
+      }
+      // Runs that carry on from the band above grow downwards.
+      std::vector<Run> carried;
+      size_t k = 0;
+      for (Run& r : next) {
+        while (k < open.size() && open[k].box.x0 < r.box.x0) done.push_back(std::move(open[k++]));
+        if (k < open.size() && open[k].box.x0 == r.box.x0 && open[k].box.x1 == r.box.x1 && open[k].box.y1 == ya && open[k].pieces == r.pieces) {
+          open[k].box.y1 = yb;
+          carried.push_back(std::move(open[k++]));
+        } else {
+          carried.push_back(std::move(r));
+        }
+      }
+      while (k < open.size()) done.push_back(std::move(open[k++]));
+      open = std::move(carried);
+    }
+    for (Run& r : open) done.push_back(std::move(r));
+
+    int order = static_cast<int>(items_.size());
+    for (const Run& r : done)
+      for (const Piece& p : r.pieces) {
+        UiQuadOut q;
+        set_rect(q, r.box);
+        q.color = p.s.straight();
+        q.blend = !solid(q.color.a);
+        placed.push_back({p.key, order++, q});
+      }
+    // Same place in the stack: unblended first, so batches stay long.
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+      if (a.key != b.key) return a.key < b.key;
+      if ((a.key & 1) == 0 && a.q.blend != b.q.blend) return !a.q.blend;
+      return a.order < b.order;
+    });
+    std::vector<UiQuadOut> out;
+    out.reserve(placed.size());
+    for (Placed& p : placed) out.push_back(p.q);
+    return out;
+  }
+};
+
+}  // namespace
+
+UiTextureCells ui_texture_cells(const Image8& img) {
+  UiTextureCells t;
+  t.width = img.width;
+  t.height = img.height;
+  if (img.width <= 0 || img.height <= 0 || img.rgba.size() < static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4)
+    return t;
+  auto alpha = [&](int x, int y) { return img.rgba[(static_cast<size_t>(y) * static_cast<size_t>(img.width) + static_cast<size_t>(x)) * 4 + 3]; };
+  t.opaque = true;
+  for (size_t i = 3; i < img.rgba.size() && t.opaque; i += 4) t.opaque = img.rgba[i] == 255;
+  // Repeating textures are sampled across their edges and with mipmaps: not cut.
+  if (img.tiles) return t;
+  t.cols = std::min(UiTextureCells::kGrid, img.width);
+  t.rows = std::min(UiTextureCells::kGrid, img.height);
+  t.cell.assign(static_cast<size_t>(t.cols * t.rows), 2);
+  for (int r = 0; r < t.rows; ++r)
+    for (int c = 0; c < t.cols; ++c) {
+      // One texel more on every side: linear filtering reads the neighbours at a cell's edge.
+      int x0 = std::max(c * img.width / t.cols - 1, 0), x1 = std::min((c + 1) * img.width / t.cols + 1, img.width);
+      int y0 = std::max(r * img.height / t.rows - 1, 0), y1 = std::min((r + 1) * img.height / t.rows + 1, img.height);
+      bool clear = true, full = true;
+      for (int y = y0; y < y1 && (clear || full); ++y)
+        for (int x = x0; x < x1; ++x) {
+          uint8_t a = alpha(x, y);
+          clear = clear && a == 0;
+          full = full && a == 255;
+        }
+      t.cell[static_cast<size_t>(r * t.cols + c)] = clear ? 0 : full ? 1 : 2;
+    }
+  return t;
+}
+
+void UiTextureTable::note(uint32_t id, const Image8& img) {
+  if (id == 0) return;
+  if (cells_.size() < id) cells_.resize(id);
+  cells_[id - 1] = ui_texture_cells(img);
+}
+
+const UiTextureCells* UiTextureTable::find(uint32_t id) const {
+  if (id == 0 || id > cells_.size() || cells_[id - 1].width == 0) return nullptr;
+  return &cells_[id - 1];
+}
+
+std::vector<UiQuadOut> plan_ui(const std::vector<UiCommand>& commands, TextEngine& text, const UiTextureTable& textures,
+                               const UiPlanOptions& options, UiPlanStats* stats) {
+  return Planner(text, textures, options).run(commands, stats);
+}
+
+}  // namespace tl
