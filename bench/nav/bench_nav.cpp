@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 
 #include "platform/nav/NavCrowd.h"
 #include "platform/nav/NavMeshBuilder.h"
@@ -109,7 +111,8 @@ struct CrowdRig {
 
   explicit CrowdRig(const NavAgentParams& params, int agents = kAgents, float side = 120)
       : crowd(level_mesh(), settings_for(agents)) {
-    for (int i = 0; ids.size() < static_cast<size_t>(agents) && i < 10 * agents; ++i) {
+    // A side of 0 places nobody: the caller places its own.
+    for (int i = 0; side > 0 && ids.size() < static_cast<size_t>(agents) && i < 10 * agents; ++i) {
       const float x = side * (u(gen) - 0.5f), z = side * (u(gen) - 0.5f);
       const NavAgentId id = crowd.add_agent({x, navtest::rolling_terrain(x, z), z}, params);
       if (id.valid()) ids.push_back(id);
@@ -173,27 +176,138 @@ void BM_Crowd50Chase(benchmark::State& state) {
 }
 BENCHMARK(BM_Crowd50Chase)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
-// The cost per agent as the crowd grows, at one density (an animal per 144 m2, as 1,000
-// on a 380 m square of the level): it should stay flat. Reports microseconds per agent.
+// The cost per agent as the crowd grows, at one density: an animal per 144 m2, as 1,000 on
+// a 380 m square of the level. It should stay flat. Fair between sizes:
+// - every size covers the same ground (20 crowds of 50 on a 5 x 4 grid of the square, 5 of
+//   200 in strips, one of 1,000), since the mesh under an agent decides much of its cost;
+// - each crowd keeps to its own part, evenly spread, so a small one does not thin out;
+// - legs are picked as the game's animals pick them (a point near the agent, snapped to
+//   the mesh), so no search whose cost grows with the level sits in the timed loop;
+// - the sizes are timed in turns within one run, so a change in machine load between them
+//   does not show as growth.
+// Two ways of taking turns. "Frame": every crowd updates once per turn, so each update finds
+// the cache filled by the others, as a game frame leaves it after physics and drawing.
+// "Warm": each crowd updates 8 times in a row and the first is not timed, so a small crowd
+// works from the first-level cache, which no game frame gives it.
 constexpr double kPerAgentGrowthTarget = 1.5;
-std::map<int, double>& per_agent_us() {
-  static std::map<int, double> m;
+std::map<std::pair<int, int>, double>& per_agent_us() {  // by (updates in a row, agents)
+  static std::map<std::pair<int, int>, double> m;
   return m;
 }
+struct WanderPart {
+  float x0, z0, x1, z1;
+  CrowdRig rig;
+  WanderPart(int agents, float ax0, float az0, float ax1, float az1)
+      : x0(ax0), z0(az0), x1(ax1), z1(az1), rig({}, agents, 0) {
+    std::uniform_real_distribution<float> ux(x0, x1), uz(z0, z1);
+    for (int i = 0; rig.ids.size() < static_cast<size_t>(agents) && i < 10 * agents; ++i) {
+      const float x = ux(rig.gen), z = uz(rig.gen);
+      const NavAgentId id = rig.crowd.add_agent({x, navtest::rolling_terrain(x, z), z}, {});
+      if (id.valid()) rig.ids.push_back(id);
+    }
+  }
+  static float mirror(float v, float lo, float hi) { return v < lo ? 2 * lo - v : (v > hi ? 2 * hi - v : v); }
+  bool leg(NavAgentId id) {
+    const Vec3 at = rig.crowd.position(id);
+    for (int tries = 0; tries < 8; ++tries) {
+      const float a = 6.2831853f * rig.u(rig.gen), r = 40 * std::sqrt(rig.u(rig.gen));
+      // Mirrored back in at the edges, which keeps the crowd spread evenly over its part.
+      const float x = mirror(at.x + r * std::cos(a), x0, x1), z = mirror(at.z + r * std::sin(a), z0, z1);
+      if (auto p = level_mesh()->nearest_point({x, navtest::rolling_terrain(x, z), z}))
+        if (rig.crowd.set_destination(id, *p)) return true;
+    }
+    return false;
+  }
+  struct Tally {
+    double ms = 0;
+    size_t agent_updates = 0, pending = 0, legs = 0;
+  };
+  void update(Tally* t) {
+    const auto t0 = std::chrono::steady_clock::now();
+    size_t pending = 0, legs = 0;
+    for (NavAgentId id : rig.ids) {
+      const NavAgentState st = rig.crowd.state(id);
+      pending += st == NavAgentState::Pending;
+      if (st == NavAgentState::Arrived || st == NavAgentState::Idle) legs += leg(id);
+    }
+    rig.crowd.update(kDt);
+    if (!t) return;
+    t->ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    t->agent_updates += rig.ids.size();
+    t->pending += pending;
+    t->legs += legs;
+  }
+  // Others within 6 m (the collision query range) of each agent, summed.
+  size_t close_pairs() const {
+    size_t close = 0;
+    for (NavAgentId a : rig.ids)
+      for (NavAgentId b : rig.ids)
+        if (!(a == b) && distance(rig.crowd.position(a), rig.crowd.position(b)) < 6) ++close;
+    return close;
+  }
+};
 void BM_CrowdWanderScaling(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  CrowdRig rig({}, n, 380.0f * std::sqrt(static_cast<float>(n) / 1000.0f));
-  for (NavAgentId id : rig.ids) rig.wander(id);
-  for (int i = 0; i < 100; ++i) rig.crowd.update(kDt);
-  const double ms = time_updates(state, rig, [&] {
-    for (NavAgentId id : rig.ids)
-      if (rig.crowd.state(id) == NavAgentState::Arrived) rig.wander(id);
-  });
-  const double us = ms * 1000 / static_cast<double>(rig.ids.size());
-  state.counters["us_per_agent"] = us;
-  per_agent_us()[n] = us;
+  constexpr float kSide = 380;
+  const int run = static_cast<int>(state.range(0));
+  struct Size {
+    int agents, cols, rows;
+    std::vector<std::unique_ptr<WanderPart>> parts;
+    std::vector<double> per_round_us;
+    WanderPart::Tally all;
+  };
+  std::vector<Size> sizes;
+  for (auto [n, cols, rows] : {std::tuple{50, 5, 4}, {200, 5, 1}, {1000, 1, 1}}) {
+    Size& sz = sizes.emplace_back(Size{n, cols, rows, {}, {}, {}});
+    const float w = kSide / cols, h = kSide / rows;
+    for (int c = 0; c < cols; ++c)
+      for (int r = 0; r < rows; ++r)
+        sz.parts.push_back(std::make_unique<WanderPart>(n, -kSide / 2 + c * w, -kSide / 2 + r * h,
+                                                        -kSide / 2 + (c + 1) * w, -kSide / 2 + (r + 1) * h));
+  }
+  for (Size& sz : sizes)
+    for (auto& part : sz.parts) {
+      for (NavAgentId id : part->rig.ids) part->leg(id);
+      for (int i = 0; i < 100; ++i) part->update(nullptr);
+    }
+  for (auto _ : state) {
+    for (Size& sz : sizes) {
+      WanderPart::Tally round;
+      for (auto& part : sz.parts) {
+        if (run == 1) {
+          part->update(&round);
+          continue;
+        }
+        part->update(nullptr);
+        for (int i = 1; i < run; ++i) part->update(&round);
+      }
+      sz.per_round_us.push_back(round.ms * 1000 / static_cast<double>(round.agent_updates));
+      sz.all.ms += round.ms;
+      sz.all.agent_updates += round.agent_updates;
+      sz.all.pending += round.pending;
+      sz.all.legs += round.legs;
+    }
+  }
+  for (Size& sz : sizes) {
+    std::vector<double>& v = sz.per_round_us;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    const double us = v[v.size() / 2];
+    size_t close = 0, agents = 0;
+    for (auto& part : sz.parts) {
+      close += part->close_pairs();
+      agents += part->rig.ids.size();
+    }
+    const std::string n = std::to_string(sz.agents);
+    const double agent_s = static_cast<double>(sz.all.agent_updates) * kDt;
+    state.counters["us_per_agent_" + n] = us;
+    state.counters["pending_share_" + n] =
+        static_cast<double>(sz.all.pending) / static_cast<double>(sz.all.agent_updates);
+    state.counters["legs_per_agent_s_" + n] = static_cast<double>(sz.all.legs) / agent_s;
+    state.counters["within_6m_" + n] = static_cast<double>(close) / static_cast<double>(agents);
+    per_agent_us()[{run, sz.agents}] = us;
+  }
 }
-BENCHMARK(BM_CrowdWanderScaling)->Arg(50)->Arg(200)->Arg(1000)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrowdWanderScaling)->Arg(1)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrowdWanderScaling)->Arg(8)->Iterations(60)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tl
@@ -208,11 +322,13 @@ int main(int argc, char** argv) {
     std::printf("  %-58s %8.3f %s  (target %.2f %s, ratio %.2f)\n", name.c_str(), f.value, f.unit, f.target, f.unit,
                 f.value / f.target);
   const auto& per = tl::per_agent_us();
-  if (per.count(50) && per.count(1000)) {
-    const double growth = per.at(1000) / per.at(50);
-    std::printf("  %-58s %8.2f x  (%.2f us at 50, %.2f us at 1,000; target <= %.1f x) %s\n",
-                "crowd cost per agent, 1,000 against 50 agents", growth, per.at(50), per.at(1000),
-                tl::kPerAgentGrowthTarget, growth <= tl::kPerAgentGrowthTarget ? "MET" : "MISSED");
+  for (auto [run, how] : {std::pair{1, "frame"}, {8, "warm"}}) {
+    if (!per.count({run, 50}) || !per.count({run, 1000})) continue;
+    const double at50 = per.at({run, 50}), at1000 = per.at({run, 1000});
+    const std::string name = std::string("crowd cost per agent, 1,000 against 50 (") + how + ")";
+    std::printf("  %-58s %8.2f x  (%.2f us at 50, %.2f us at 1,000; target <= %.1f x) %s\n", name.c_str(),
+                at1000 / at50, at50, at1000, tl::kPerAgentGrowthTarget,
+                at1000 / at50 <= tl::kPerAgentGrowthTarget ? "MET" : "MISSED");
   }
   return 0;
 }
