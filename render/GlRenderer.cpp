@@ -7,6 +7,7 @@
 
 #include "render/Shaders.h"
 #include "render/SkinnedPass.h"
+#include "render/SkyClouds.h"
 #include "render/UiPaint.h"
 
 namespace tl {
@@ -217,7 +218,7 @@ struct GlRenderer::Programs {
   } sprite[4];
   struct Sky {
     GLuint id = 0;
-    GLint inv_viewproj, eye, top, horizon, ground, rot, exposure, clouds, noise;
+    GLint inv_viewproj, eye, top, horizon, ground, rot, exposure, clouds, noise, reach;
   } sky;
   std::map<int, PostProgram> post;  // by effect bits
   ~Programs() {
@@ -277,6 +278,7 @@ GlRenderer::~GlRenderer() {
   for (auto& t : textures_)
     if (t.gl) gl::DeleteTextures(1, &t.gl);
   for (GLuint t : glyph_pages_) gl::DeleteTextures(1, &t);
+  if (sky_clouds_) gl::DeleteTextures(1, &sky_clouds_);
   for (GLuint v : {empty_vao_, dyn_vao_})
     if (v) gl::DeleteVertexArrays(1, &v);
   for (GLuint b : {dyn_vbo_})
@@ -334,7 +336,7 @@ bool GlRenderer::init(std::string* error) {
   }
   GLuint k = P.sky.id;
   P.sky = {k, loc(k, "u_inv_viewproj"), loc(k, "u_eye"), loc(k, "u_top"), loc(k, "u_horizon"), loc(k, "u_ground"),
-           loc(k, "u_rot"), loc(k, "u_exposure"), loc(k, "u_clouds"), loc(k, "u_noise")};
+           loc(k, "u_rot"), loc(k, "u_exposure"), loc(k, "u_clouds"), loc(k, "u_noise"), loc(k, "u_reach")};
 
   gl::GenVertexArrays(1, &empty_vao_);
 
@@ -838,13 +840,26 @@ void GlRenderer::sky_pass(const CameraFrame& f) {
   gl::Uniform1f(S.exposure, std::max(sky.exposure, 0.0f));
   gl::Uniform1f(S.clouds, std::clamp(sky.clouds, 0.0f, 1.0f));
   gl::Uniform1i(S.noise, 0);
-  gl::BindTexture(GL_TEXTURE_2D, gl_texture(noise_));
+  gl::Uniform1f(S.reach, kCloudReach);
+  if (!sky_clouds_) {
+    Image8 noise;
+    make_procedural_texture("noise", noise);
+    // Fine enough for the second octave's detail across the whole layer.
+    Image8 layer = bake_cloud_layer(noise, 1024);
+    std::vector<uint8_t> red(static_cast<size_t>(layer.width) * static_cast<size_t>(layer.height));
+    for (size_t i = 0; i < red.size(); ++i) red[i] = layer.rgba[i * 4];
+    sky_clouds_ = make_texture(layer.width, layer.height, GL_R8, GL_RED, red.data(), false, true);
+  }
+  gl::BindTexture(GL_TEXTURE_2D, sky_clouds_);
   gl::DepthFunc(GL_LEQUAL);
   gl::DepthMask(GL_FALSE);
   gl::Disable(GL_CULL_FACE);
+  const GLenum colour_only[2] = {GL_COLOR_ATTACHMENT0, GL_NONE}, both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+  if (f.post) gl::DrawBuffers(2, colour_only);
   gl::BindVertexArray(empty_vao_);
   gl::DrawArrays(GL_TRIANGLES, 0, 3);
   ++stats_.draw_calls;
+  if (f.post) gl::DrawBuffers(2, both);
   gl::DepthMask(GL_TRUE);
   gl::DepthFunc(GL_LESS);
 }

@@ -121,6 +121,7 @@ class GlRenderer {
   const MeshProgram& use_mesh_program(const CameraFrame& f, bool textured, bool pixel_fog);
   uint64_t camera_serial_ = 0;   // counts cameras drawn, to know which programs hold whose uniforms
   GLuint bound_mesh_program_ = 0;
+  GLuint sky_clouds_ = 0;        // the sky's cloud layer, made on first use
 
   // The interface (draw_ui): its programs, and what each texture holds where.
   std::unique_ptr<UiPainter> ui_painter_;
