@@ -98,19 +98,21 @@ void BM_LoadLevel(benchmark::State& state) {
 BENCHMARK(BM_LoadLevel)->Unit(benchmark::kMillisecond);
 
 struct CrowdRig {
-  static NavCrowdSettings settings_for(int agents) {
+  // Room for `capacity` agents, or the game's default when that is more than needed.
+  static NavCrowdSettings settings_for(int agents, int capacity) {
     NavCrowdSettings s;
-    s.max_agents = std::max(s.max_agents, agents);
+    s.max_agents = capacity > 0 ? capacity : std::max(s.max_agents, agents);
     return s;
   }
   NavCrowd crowd;
   std::vector<NavAgentId> ids;
-  std::mt19937 gen{1234};
+  std::mt19937 gen;
   std::uniform_real_distribution<float> u{0.0f, 1.0f};
   std::function<float()> r01 = [this] { return u(gen); };
 
-  explicit CrowdRig(const NavAgentParams& params, int agents = kAgents, float side = 120)
-      : crowd(level_mesh(), settings_for(agents)) {
+  explicit CrowdRig(const NavAgentParams& params, int agents = kAgents, float side = 120, int capacity = 0,
+                    uint32_t seed = 1234)
+      : crowd(level_mesh(), settings_for(agents, capacity)), gen(seed) {
     // A side of 0 places nobody: the caller places its own.
     for (int i = 0; side > 0 && ids.size() < static_cast<size_t>(agents) && i < 10 * agents; ++i) {
       const float x = side * (u(gen) - 0.5f), z = side * (u(gen) - 0.5f);
@@ -197,8 +199,9 @@ std::map<std::pair<int, int>, double>& per_agent_us() {  // by (updates in a row
 struct WanderPart {
   float x0, z0, x1, z1;
   CrowdRig rig;
-  WanderPart(int agents, float ax0, float az0, float ax1, float az1)
-      : x0(ax0), z0(az0), x1(ax1), z1(az1), rig({}, agents, 0) {
+  // Room for exactly its agents: dtCrowd walks every slot, used or not, each update.
+  WanderPart(int agents, uint32_t seed, float ax0, float az0, float ax1, float az1)
+      : x0(ax0), z0(az0), x1(ax1), z1(az1), rig({}, agents, 0, agents, seed) {
     std::uniform_real_distribution<float> ux(x0, x1), uz(z0, z1);
     for (int i = 0; rig.ids.size() < static_cast<size_t>(agents) && i < 10 * agents; ++i) {
       const float x = ux(rig.gen), z = uz(rig.gen);
@@ -261,7 +264,7 @@ void BM_CrowdWanderScaling(benchmark::State& state) {
     const float w = kSide / cols, h = kSide / rows;
     for (int c = 0; c < cols; ++c)
       for (int r = 0; r < rows; ++r)
-        sz.parts.push_back(std::make_unique<WanderPart>(n, -kSide / 2 + c * w, -kSide / 2 + r * h,
+        sz.parts.push_back(std::make_unique<WanderPart>(n, 1234 + static_cast<uint32_t>(sz.parts.size()), -kSide / 2 + c * w, -kSide / 2 + r * h,
                                                         -kSide / 2 + (c + 1) * w, -kSide / 2 + (r + 1) * h));
   }
   for (Size& sz : sizes)
