@@ -192,9 +192,14 @@ BENCHMARK(BM_Crowd50Chase)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 // "Warm": each crowd updates 8 times in a row and the first is not timed, so a small crowd
 // works from the first-level cache, which no game frame gives it.
 constexpr double kPerAgentGrowthTarget = 1.5;
-std::map<std::pair<int, int>, double>& per_agent_us() {  // by (updates in a row, agents)
-  static std::map<std::pair<int, int>, double> m;
+// Each repetition's figure, by (updates in a row, agents).
+std::map<std::pair<int, int>, std::vector<double>>& per_agent_us() {
+  static std::map<std::pair<int, int>, std::vector<double>> m;
   return m;
+}
+double median(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+  return v[v.size() / 2];
 }
 struct WanderPart {
   float x0, z0, x1, z1;
@@ -291,9 +296,7 @@ void BM_CrowdWanderScaling(benchmark::State& state) {
     }
   }
   for (Size& sz : sizes) {
-    std::vector<double>& v = sz.per_round_us;
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    const double us = v[v.size() / 2];
+    const double us = median(sz.per_round_us);
     size_t close = 0, agents = 0;
     for (auto& part : sz.parts) {
       close += part->close_pairs();
@@ -306,7 +309,7 @@ void BM_CrowdWanderScaling(benchmark::State& state) {
         static_cast<double>(sz.all.pending) / static_cast<double>(sz.all.agent_updates);
     state.counters["legs_per_agent_s_" + n] = static_cast<double>(sz.all.legs) / agent_s;
     state.counters["within_6m_" + n] = static_cast<double>(close) / static_cast<double>(agents);
-    per_agent_us()[{run, sz.agents}] = us;
+    per_agent_us()[{run, sz.agents}].push_back(us);
   }
 }
 BENCHMARK(BM_CrowdWanderScaling)->Arg(1)->Iterations(300)->Unit(benchmark::kMillisecond);
@@ -327,11 +330,16 @@ int main(int argc, char** argv) {
   const auto& per = tl::per_agent_us();
   for (auto [run, how] : {std::pair{1, "frame"}, {8, "warm"}}) {
     if (!per.count({run, 50}) || !per.count({run, 1000})) continue;
-    const double at50 = per.at({run, 50}), at1000 = per.at({run, 1000});
+    // Ratios within each repetition (the sizes shared its machine load), then their median.
+    const std::vector<double>&a = per.at({run, 50}), &b = per.at({run, 1000});
+    std::vector<double> growth;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) growth.push_back(b[i] / a[i]);
+    const double g = tl::median(growth);
     const std::string name = std::string("crowd cost per agent, 1,000 against 50 (") + how + ")";
-    std::printf("  %-58s %8.2f x  (%.2f us at 50, %.2f us at 1,000; target <= %.1f x) %s\n", name.c_str(),
-                at1000 / at50, at50, at1000, tl::kPerAgentGrowthTarget,
-                at1000 / at50 <= tl::kPerAgentGrowthTarget ? "MET" : "MISSED");
+    std::printf("  %-58s %8.2f x  (%.2f us at 50, %.2f us at 1,000; %zu runs, %.2f..%.2f x; target <= %.1f x) %s\n",
+                name.c_str(), g, tl::median(a), tl::median(b), growth.size(),
+                *std::min_element(growth.begin(), growth.end()), *std::max_element(growth.begin(), growth.end()),
+                tl::kPerAgentGrowthTarget, g <= tl::kPerAgentGrowthTarget ? "MET" : "MISSED");
   }
   return 0;
 }
