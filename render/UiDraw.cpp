@@ -301,26 +301,89 @@ class Planner {
   // up to the first later draw they cannot pass.
   void hide_and_lift() {
     const int n = static_cast<int>(items_.size());
+    Tiles tiles(items_);
+    std::vector<int> near;
     for (int i = 0; i < n; ++i) {
       Item& it = items_[static_cast<size_t>(i)];
       if (it.plain) {
         it.key = 2 * i;
         continue;
       }
-      for (int j = i + 1; j < n && !it.dropped; ++j) {
+      tiles.later(i, near);
+      for (int j : near) {
         const Item& o = items_[static_cast<size_t>(j)];
-        it.dropped = o.plain && solid(o.color.a) && contains(o.box, it.box);
+        if (hides(o) && contains(o.box, it.box)) {
+          it.dropped = true;
+          break;
+        }
       }
       if (it.dropped) continue;
-      int j = i + 1;
-      for (; j < n; ++j) {
+      it.key = 2 * n - 1;
+      for (int j : near) {
         const Item& o = items_[static_cast<size_t>(j)];
         if (!overlap(o.box, it.box)) continue;
-        if (!o.plain || !contains(o.box, it.box) || !tint(it, o.color)) break;
+        if (!o.plain || !contains(o.box, it.box) || !tint(it, o.color)) {
+          it.key = 2 * j - 1;
+          break;
+        }
       }
-      it.key = 2 * j - 1;
     }
   }
+
+  // Whether a draw covers its whole box with solid colour.
+  static bool hides(const Item& o) {
+    if (o.plain) return solid(o.color.a);
+    const UiQuadOut& q = o.quad;
+    bool rect = q.corners[0].y == q.corners[1].y && q.corners[1].x == q.corners[2].x && q.corners[2].y == q.corners[3].y &&
+                q.corners[3].x == q.corners[0].x;
+    return !q.blend && !q.radial && rect;
+  }
+
+  // Items by the screen tiles they touch, so a draw meets only the draws near it.
+  class Tiles {
+   public:
+    explicit Tiles(const std::vector<Item>& items) : items_(items) {
+      if (items.empty()) return;
+      Box all = items[0].box;
+      for (const Item& it : items) all = {std::min(all.x0, it.box.x0), std::min(all.y0, it.box.y0), std::max(all.x1, it.box.x1), std::max(all.y1, it.box.y1)};
+      origin_ = {all.x0, all.y0};
+      size_ = std::max({(all.x1 - all.x0) / kSide, (all.y1 - all.y0) / kSide, 1.0f});
+      lists_.resize(kSide * kSide);
+      for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+        int x0, y0, x1, y1;
+        span(items[static_cast<size_t>(i)].box, x0, y0, x1, y1);
+        for (int y = y0; y <= y1; ++y)
+          for (int x = x0; x <= x1; ++x) lists_[static_cast<size_t>(y * kSide + x)].push_back(i);
+      }
+    }
+    // The items after `i` that share a tile with it, in order.
+    void later(int i, std::vector<int>& out) const {
+      out.clear();
+      int x0, y0, x1, y1;
+      span(items_[static_cast<size_t>(i)].box, x0, y0, x1, y1);
+      for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+          const std::vector<int>& l = lists_[static_cast<size_t>(y * kSide + x)];
+          out.insert(out.end(), std::upper_bound(l.begin(), l.end(), i), l.end());
+        }
+      std::sort(out.begin(), out.end());
+      out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+
+   private:
+    static constexpr int kSide = 32;
+    const std::vector<Item>& items_;
+    Vec2 origin_;
+    float size_ = 1;
+    std::vector<std::vector<int>> lists_;
+    void span(const Box& b, int& x0, int& y0, int& x1, int& y1) const {
+      auto at = [&](float v, float o) { return std::clamp(static_cast<int>((v - o) / size_), 0, kSide - 1); };
+      x0 = at(b.x0, origin_.x);
+      y0 = at(b.y0, origin_.y);
+      x1 = at(b.x1, origin_.x);
+      y1 = at(b.y1, origin_.y);
+    }
+  };
 
   // The colour `it` shows when `over` lies on it, as long as blending keeps it linear.
   static bool tint(Item& it, const Color& over) {
@@ -369,36 +432,49 @@ class Planner {
       std::vector<Piece> pieces;
     };
     std::vector<Run> done, open, next;
-    std::vector<int> band_plains, band_others;
+    // Each rectangle and draw listed under the bands, then the cells of a band, it reaches.
+    auto first_after = [](const std::vector<float>& v, float x) { return static_cast<size_t>(std::upper_bound(v.begin(), v.end(), x) - v.begin()); };
+    auto first_at = [](const std::vector<float>& v, float x) { return static_cast<size_t>(std::lower_bound(v.begin(), v.end(), x) - v.begin()); };
+    size_t bands = ys.size() > 1 ? ys.size() - 1 : 0, cols = xs.size() > 1 ? xs.size() - 1 : 0;
+    std::vector<std::vector<int>> band_plains(bands), band_others(bands), col_plains(cols), col_others(cols);
+    auto spread = [&](const std::vector<float>& edges, float lo, float hi, auto&& put) {
+      size_t from = first_after(edges, lo), to = first_at(edges, hi);
+      for (size_t k = from > 0 ? from - 1 : 0; k < to && k + 1 < edges.size(); ++k) put(k);
+    };
+    for (int i : plains) spread(ys, items_[static_cast<size_t>(i)].box.y0, items_[static_cast<size_t>(i)].box.y1, [&](size_t k) { band_plains[k].push_back(i); });
+    for (int i : others) spread(ys, items_[static_cast<size_t>(i)].box.y0, items_[static_cast<size_t>(i)].box.y1, [&](size_t k) { band_others[k].push_back(i); });
     std::vector<Piece> cell;
-    for (size_t b = 0; b + 1 < ys.size(); ++b) {
+    for (size_t b = 0; b < bands; ++b) {
       float ya = ys[b], yb = ys[b + 1];
-      band_plains.clear();
-      band_others.clear();
-      for (int i : plains)
-        if (items_[static_cast<size_t>(i)].box.y0 <= ya && items_[static_cast<size_t>(i)].box.y1 >= yb) band_plains.push_back(i);
-      for (int i : others)
-        if (items_[static_cast<size_t>(i)].box.y0 < yb && items_[static_cast<size_t>(i)].box.y1 > ya) band_others.push_back(i);
+      for (auto& l : col_plains) l.clear();
+      for (auto& l : col_others) l.clear();
+      for (int i : band_plains[b]) spread(xs, items_[static_cast<size_t>(i)].box.x0, items_[static_cast<size_t>(i)].box.x1, [&](size_t k) { col_plains[k].push_back(i); });
+      for (int i : band_others[b]) spread(xs, items_[static_cast<size_t>(i)].box.x0, items_[static_cast<size_t>(i)].box.x1, [&](size_t k) { col_others[k].push_back(i); });
       next.clear();
-      for (size_t c = 0; c + 1 < xs.size(); ++c) {
+      for (size_t c = 0; c < cols; ++c) {
+        if (col_plains[c].empty()) continue;
         float xa = xs[c], xb = xs[c + 1];
+        const Box here{xa, ya, xb, yb};
         cell.clear();
         Stack s;
         int last = -1;
-        size_t oi = 0;
         auto flush = [&] {
           if (last >= 0 && !invisible(1 - s.keep)) cell.push_back({2 * last, s});
           s = Stack{};
           last = -1;
         };
-        for (int i : band_plains) {
-          const Item& p = items_[static_cast<size_t>(i)];
-          if (!(p.box.x0 <= xa && p.box.x1 >= xb)) continue;
-          // Any other draw crossing this cell between the last rectangle and this one splits the stack.
-          for (; oi < band_others.size() && items_[static_cast<size_t>(band_others[oi])].key < 2 * i; ++oi) {
-            const Box& ob = items_[static_cast<size_t>(band_others[oi])].box;
-            if (ob.x0 < xb && ob.x1 > xa && last >= 0) flush();
+        // Another draw crossing this cell splits the stack there; a solid one hides what is below.
+        size_t oi = 0;
+        auto pass_others = [&](int below_key) {
+          for (; oi < col_others[c].size() && items_[static_cast<size_t>(col_others[c][oi])].key < below_key; ++oi) {
+            const Item& o = items_[static_cast<size_t>(col_others[c][oi])];
+            flush();
+            if (hides(o) && contains(o.box, here)) cell.clear();
           }
+        };
+        for (int i : col_plains[c]) {
+          const Item& p = items_[static_cast<size_t>(i)];
+          pass_others(2 * i);
           if (solid(p.color.a)) {
             cell.clear();
             s = Stack{};
@@ -407,6 +483,7 @@ class Planner {
           last = i;
         }
         flush();
+        pass_others(1 << 30);
         if (cell.empty()) continue;
         if (!next.empty() && next.back().box.x1 == xa && next.back().pieces == cell) next.back().box.x1 = xb;
         else next.push_back({{xa, ya, xb, yb}, cell});
@@ -446,6 +523,50 @@ class Planner {
     std::vector<UiQuadOut> out;
     out.reserve(placed.size());
     for (Placed& p : placed) out.push_back(p.q);
+    return group_batches(out);
+  }
+
+  // Each change of program, texture, blending or clip costs a draw call: a quad joins the
+  // latest batch of its kind when nothing drawn after that batch overlaps it.
+  static std::vector<UiQuadOut> group_batches(const std::vector<UiQuadOut>& quads) {
+    struct Batch {
+      const UiQuadOut* first;
+      Box box;
+      std::vector<size_t> members;
+    };
+    auto same = [](const UiQuadOut& a, const UiQuadOut& b) {
+      if (a.shade != b.shade || a.radial != b.radial || a.blend != b.blend || a.clipped != b.clipped) return false;
+      if (a.shade != UiShade::Plain && a.texture != b.texture) return false;
+      return !a.clipped || std::equal(a.clip, a.clip + 4, b.clip);
+    };
+    constexpr size_t kLookBack = 16, kMembersChecked = 64;
+    std::vector<Box> boxes(quads.size());
+    std::vector<Batch> batches;
+    for (size_t i = 0; i < quads.size(); ++i) {
+      const UiQuadOut& q = quads[i];
+      boxes[i] = meet(bounds(q), clip_box(q));
+      const Box& b = boxes[i];
+      size_t target = batches.size();
+      for (size_t k = batches.size(), seen = 0; k-- > 0 && seen < kLookBack; ++seen) {
+        Batch& t = batches[k];
+        if (same(*t.first, q)) {
+          target = k;
+          break;
+        }
+        if (!overlap(t.box, b)) continue;
+        bool hit = t.members.size() > kMembersChecked;
+        for (size_t m = 0; m < t.members.size() && !hit; ++m) hit = overlap(boxes[t.members[m]], b);
+        if (hit) break;
+      }
+      if (target == batches.size()) batches.push_back({&q, b, {}});
+      Batch& t = batches[target];
+      t.members.push_back(i);
+      t.box = {std::min(t.box.x0, b.x0), std::min(t.box.y0, b.y0), std::max(t.box.x1, b.x1), std::max(t.box.y1, b.y1)};
+    }
+    std::vector<UiQuadOut> out;
+    out.reserve(quads.size());
+    for (const Batch& t : batches)
+      for (size_t m : t.members) out.push_back(quads[m]);
     return out;
   }
 };
