@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <cstring>
 
 #include "render/Text.h"
 
@@ -237,10 +237,21 @@ class Planner {
     for (size_t r = 0; r < cy.size(); ++r) {
       size_t c = 0;
       while (c < cx.size()) {
-        uint8_t kind = cells.cell[static_cast<size_t>(cy[r] * cells.cols + cx[c])];
+        auto at = [&](size_t k) { return static_cast<size_t>(cy[r] * cells.cols + cx[k]); };
+        uint8_t kind = cells.cell[at(c)];
+        const Color& tone = cells.uniform[at(c)];
         size_t e = c + 1;
-        while (e < cx.size() && cells.cell[static_cast<size_t>(cy[r] * cells.cols + cx[e])] == kind) ++e;
-        if (kind != 0) {
+        while (e < cx.size() && cells.cell[at(e)] == kind &&
+               (kind != UiTextureCells::kUniform || std::memcmp(&cells.uniform[at(e)], &tone, sizeof tone) == 0))
+          ++e;
+        if (kind == UiTextureCells::kUniform) {
+          // One colour throughout: a plain rectangle of the picture's colour times the tint.
+          Item it;
+          it.plain = true;
+          it.box = meet({xs[c], ys[r], xs[e], ys[r + 1]}, clip_box(q));
+          it.color = {q.color.r * tone.r, q.color.g * tone.g, q.color.b * tone.b, q.color.a * tone.a};
+          if (!it.box.empty() && !invisible(it.color.a)) items_.push_back(it);
+        } else if (kind != UiTextureCells::kClear) {
           UiQuadOut p = q;
           Box pb{xs[c], ys[r], xs[e], ys[r + 1]};
           set_rect(p, pb);
@@ -248,7 +259,7 @@ class Planner {
           float pv0 = uv_at(pb.y0, b.y0, b.y1, v0, v1), pv1 = uv_at(pb.y1, b.y0, b.y1, v0, v1);
           const float uvs[4][2] = {{pu0, pv0}, {pu1, pv0}, {pu1, pv1}, {pu0, pv1}};
           std::copy(&uvs[0][0], &uvs[0][0] + 8, &p.uv[0][0]);
-          p.blend = !(kind == 1 && solid(q.color.a));
+          p.blend = !(kind == UiTextureCells::kSolid && solid(q.color.a));
           add_other(p, false);
         }
         c = e;
@@ -579,27 +590,32 @@ UiTextureCells ui_texture_cells(const Image8& img) {
   t.height = img.height;
   if (img.width <= 0 || img.height <= 0 || img.rgba.size() < static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4)
     return t;
-  auto alpha = [&](int x, int y) { return img.rgba[(static_cast<size_t>(y) * static_cast<size_t>(img.width) + static_cast<size_t>(x)) * 4 + 3]; };
+  auto texel = [&](int x, int y) { return &img.rgba[(static_cast<size_t>(y) * static_cast<size_t>(img.width) + static_cast<size_t>(x)) * 4]; };
   t.opaque = true;
   for (size_t i = 3; i < img.rgba.size() && t.opaque; i += 4) t.opaque = img.rgba[i] == 255;
   // Repeating textures are sampled across their edges and with mipmaps: not cut.
   if (img.tiles) return t;
   t.cols = std::min(UiTextureCells::kGrid, img.width);
   t.rows = std::min(UiTextureCells::kGrid, img.height);
-  t.cell.assign(static_cast<size_t>(t.cols * t.rows), 2);
+  t.cell.assign(static_cast<size_t>(t.cols * t.rows), UiTextureCells::kMixed);
+  t.uniform.assign(t.cell.size(), Color{});
   for (int r = 0; r < t.rows; ++r)
     for (int c = 0; c < t.cols; ++c) {
       // One texel more on every side: linear filtering reads the neighbours at a cell's edge.
       int x0 = std::max(c * img.width / t.cols - 1, 0), x1 = std::min((c + 1) * img.width / t.cols + 1, img.width);
       int y0 = std::max(r * img.height / t.rows - 1, 0), y1 = std::min((r + 1) * img.height / t.rows + 1, img.height);
-      bool clear = true, full = true;
-      for (int y = y0; y < y1 && (clear || full); ++y)
+      bool clear = true, full = true, same = true;
+      const uint8_t* first = texel(x0, y0);
+      for (int y = y0; y < y1 && (clear || full || same); ++y)
         for (int x = x0; x < x1; ++x) {
-          uint8_t a = alpha(x, y);
-          clear = clear && a == 0;
-          full = full && a == 255;
+          const uint8_t* p = texel(x, y);
+          clear = clear && p[3] == 0;
+          full = full && p[3] == 255;
+          same = same && std::equal(p, p + 4, first);
         }
-      t.cell[static_cast<size_t>(r * t.cols + c)] = clear ? 0 : full ? 1 : 2;
+      size_t at = static_cast<size_t>(r * t.cols + c);
+      t.cell[at] = clear ? UiTextureCells::kClear : same ? UiTextureCells::kUniform : full ? UiTextureCells::kSolid : UiTextureCells::kMixed;
+      if (t.cell[at] == UiTextureCells::kUniform) t.uniform[at] = {first[0] / 255.0f, first[1] / 255.0f, first[2] / 255.0f, first[3] / 255.0f};
     }
   return t;
 }

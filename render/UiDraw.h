@@ -41,12 +41,14 @@ struct UiQuadOut {
 };
 
 // What the plan knows of a texture: its size and, over a coarse grid of cells, which
-// cells are fully clear, fully solid or mixed.
+// cells are fully clear, fully solid, of one colour throughout, or mixed.
 struct UiTextureCells {
   static constexpr int kGrid = 32;   // cells per side at most
+  enum Kind : uint8_t { kClear, kSolid, kMixed, kUniform };
   int width = 0, height = 0;
   int cols = 0, rows = 0;
-  std::vector<uint8_t> cell;         // rows * cols: 0 clear, 1 solid, 2 mixed
+  std::vector<uint8_t> cell;         // rows * cols, a Kind
+  std::vector<Color> uniform;        // rows * cols: the colour of a kUniform cell
   bool opaque = false;               // every texel solid
   bool empty() const { return cols == 0; }
 };
