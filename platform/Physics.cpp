@@ -117,8 +117,8 @@ class PhysicsSystem : public SceneSystem {
       auto r = statics_.find(id);
       if (r == statics_.end() || !r->second.token->alive) continue;
       StaticRec& rec = r->second;
-      Object& o = rec.collider->object();
-      Pose p{o.position(), o.rotation()};
+      Pose p;
+      rec.collider->object().world_pose(p.position, p.rotation);
       if (!same(p, rec.last)) {
         world.set_pose(static_cast<ColliderId>(id), p);
         rec.last = p;
@@ -133,8 +133,8 @@ class PhysicsSystem : public SceneSystem {
       BodyRec& rec = r->second;
       if (rec.synced == sync_no_) continue;
       rec.synced = sync_no_;
-      Object& o = rec.body->object();
-      Pose p{o.position(), o.rotation()};
+      Pose p;
+      rec.body->object().world_pose(p.position, p.rotation);
       if (rec.body->is_kinematic || !same(p, rec.last)) {
         world.set_body_pose(static_cast<BodyId>(id), p);
         rec.last = p;
@@ -159,9 +159,15 @@ class PhysicsSystem : public SceneSystem {
       auto p = world.body_pose(static_cast<BodyId>(id));
       if (!p) continue;
       Object& o = rec.body->object();
-      o.set_position(p->position);
-      if (!rec.body->freeze_rotation) o.set_rotation(p->rotation);
-      rec.last = {o.position(), o.rotation()};
+      const Quat* turn = rec.body->freeze_rotation ? nullptr : &p->rotation;
+      if (rec.alone) {
+        // The world already holds this pose: the next sync need not look at the object.
+        o.set_mirrored_pose(p->position, turn);
+      } else {
+        o.set_position(p->position);
+        if (turn) o.set_rotation(*turn);
+      }
+      o.world_pose(rec.last.position, rec.last.rotation);
     }
     deliver_triggers();
   }
@@ -242,6 +248,14 @@ class PhysicsSystem : public SceneSystem {
     if (w.entries.empty()) w = {&o, o.life_token(), {}};
     w.entries.push_back({kind, id});
     o.watch_pose(&moved_);
+    refresh_alone(w);
+  }
+  // A body alone on its object gets its pose written back without reporting the object; a
+  // collider sharing the object (a static mesh) must still hear that it moved.
+  void refresh_alone(const Watch& w) {
+    for (const WatchEntry& e : w.entries)
+      if (e.kind == Kind::Body)
+        if (auto r = bodies_.find(e.id); r != bodies_.end()) r->second.alone = w.entries.size() == 1;
   }
   void unwatch(Object& o, Kind kind, uint64_t id) {
     auto it = watched_.find(&o);
@@ -251,6 +265,7 @@ class PhysicsSystem : public SceneSystem {
     std::erase_if(e, [&](const WatchEntry& w) { return w.kind == kind && w.id == id; });
     for (size_t i = e.size(); i < before; ++i) o.unwatch_pose(&moved_);
     if (e.empty()) watched_.erase(it);
+    else refresh_alone(it->second);
   }
 
   static bool same(const Pose& a, const Pose& b) {
@@ -420,6 +435,7 @@ class PhysicsSystem : public SceneSystem {
     LifeTokenPtr token;
     Pose last;
     uint64_t synced = 0;
+    bool alone = false;  // the only thing on its object that the world mirrors
   };
   struct AttachedRec {
     Collider* collider;

@@ -183,6 +183,16 @@ void Object::mark_moved() {
     if (ch->moved_epoch_ != moved_epoch_) ch->mark_moved();
 }
 
+void Object::set_mirrored_pose(Vec3 position, const Quat* rotation) {
+  const uint32_t was = moved_epoch_;
+  moved_epoch_ = pose_epoch_.load(std::memory_order_relaxed);
+  set_position(position);
+  if (rotation) set_rotation(*rotation);
+  for (auto& ch : children_)
+    if (ch->moved_epoch_ != moved_epoch_) ch->mark_moved();
+  moved_epoch_ = was;
+}
+
 void Object::watch_pose(std::vector<Object*>* sink) {
   if (!sink) return;
   pose_sink_ = sink;
@@ -218,6 +228,18 @@ Quat Object::rotation() const {
 
 void Object::set_rotation(Quat q) {
   local_rotation = parent_ ? (parent_->rotation().inverse() * q).normalized() : q.normalized();
+}
+
+void Object::world_pose(Vec3& position, Quat& rotation) const {
+  Vec3 p = local_position;
+  Quat q = local_rotation;
+  // The same operations in the same order as transform_point and rotation().
+  for (const Object* a = parent_; a; a = a->parent_) {
+    p = a->local_rotation * tl::scale(p, a->local_scale) + a->local_position;
+    q = a->local_rotation * q;
+  }
+  position = p;
+  rotation = q;
 }
 
 Vec3 Object::transform_point(Vec3 local) const {

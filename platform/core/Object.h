@@ -2,6 +2,7 @@
 // Scene objects, components and behaviours.
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,14 +23,16 @@ class Collider;
 enum class Space { Self, World };
 
 // A local transform value (position, rotation or scale) that tells its object whenever it
-// is written, so whatever mirrors world poses elsewhere (the physics world) only looks at
-// what moved. Reads are plain reads of the value. A copy is a plain value of its own.
+// is written with a new value, so whatever mirrors world poses elsewhere (the physics world)
+// only looks at what moved. Reads are plain reads of the value. A copy is a plain value of its own.
 template <class T>
 class Tracked : public T {
  public:
   Tracked(const Tracked& o) : T(o) {}
   Tracked& operator=(const Tracked& o) { return *this = static_cast<const T&>(o); }
   Tracked& operator=(const T& v) {
+    // The same value again (an animation holding a key) moves nothing.
+    if (std::memcmp(static_cast<const T*>(this), &v, sizeof(T)) == 0) return *this;
     T::operator=(v);
     written();
     return *this;
@@ -106,6 +109,8 @@ class Object {
   Vec3 position() const;
   void set_position(Vec3 p);
   Quat rotation() const;
+  // Both in one walk up the parents: exactly what position() and rotation() give.
+  void world_pose(Vec3& position, Quat& rotation) const;
   void set_rotation(Quat q);
   void set_pose(Vec3 p, Quat q) {
     set_position(p);
@@ -137,6 +142,10 @@ class Object {
   // Watching puts the object in the sink once at the start.
   void watch_pose(std::vector<Object*>* sink);
   void unwatch_pose(std::vector<Object*>* sink);
+  // For a sink's owner writing back a pose it mirrors itself (a physics body after a step):
+  // set_position and, given one, set_rotation, reporting what lies below the object but not
+  // the object itself, whose later writes report it as usual.
+  void set_mirrored_pose(Vec3 position, const Quat* rotation);
   // Call after taking everything out of a sink: the next write walks the tree again.
   static void pose_sink_drained() { pose_epoch_.fetch_add(1, std::memory_order_relaxed); }
 

@@ -17,6 +17,10 @@ constexpr float kSleepAngular = 0.3f;
 constexpr float kFriction = 0.6f;
 constexpr float kWakeMargin = 0.05f;
 constexpr size_t kWakeScanLimit = 48;
+// A moved static collider's broadphase box: this much room around it when it is placed
+// again, and growing over where it has been to at most this far beyond it.
+constexpr float kMoveSlack = 0.1f;
+constexpr float kMoveReach = 1.0f;
 constexpr int kSolverIterations = 6;
 constexpr float kRaySweepRadius = 0.05f;
 constexpr float kMinInertiaRadius = 0.05f;
@@ -334,6 +338,50 @@ bool PhysicsWorld::Impl::build_shape(ColliderRec& c, const ColliderDesc& d, std:
 btTransform PhysicsWorld::Impl::world_transform(const ColliderRec& c) const {
   if (c.body) return c.body->rigid->getWorldTransform() * c.frame * c.offset;
   return c.frame * c.offset;
+}
+
+void PhysicsWorld::Impl::follow_in_broadphase(btCollisionObject& o, btVector3 lo, btVector3 hi) {
+  // The box Bullet itself would give it, with room for contacts to begin.
+  const btVector3 contact(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  lo -= contact;
+  hi += contact;
+  btBroadphaseProxy* p = o.getBroadphaseHandle();
+  if (p->m_aabbMin.x() <= lo.x() && p->m_aabbMin.y() <= lo.y() && p->m_aabbMin.z() <= lo.z() &&
+      hi.x() <= p->m_aabbMax.x() && hi.y() <= p->m_aabbMax.y() && hi.z() <= p->m_aabbMax.z())
+    return;
+  const btVector3 slack(kMoveSlack, kMoveSlack, kMoveSlack);
+  btVector3 new_lo = lo - slack, new_hi = hi + slack;
+  // Taking in where it has been as well, a collider that swings to and fro soon stays inside.
+  btVector3 all_lo = p->m_aabbMin, all_hi = p->m_aabbMax;
+  all_lo.setMin(new_lo);
+  all_hi.setMax(new_hi);
+  const btVector3 out_lo = lo - all_lo, out_hi = all_hi - hi;
+  if (std::max({out_lo.x(), out_lo.y(), out_lo.z(), out_hi.x(), out_hi.y(), out_hi.z()}) <= kMoveReach) {
+    new_lo = all_lo;
+    new_hi = all_hi;
+  }
+  broadphase.setAabb(p, new_lo, new_hi, &dispatcher);
+}
+
+void PhysicsWorld::Impl::wake_moved(const btVector3& lo0, const btVector3& hi0, const btVector3& lo1,
+                                    const btVector3& hi1) {
+  if (dynamic_bodies.size() > kWakeScanLimit) {
+    wake_region(lo0, hi0);
+    wake_region(lo1, hi1);
+    return;
+  }
+  // One test against where it was and is together rules out most bodies at once.
+  btVector3 m(kWakeMargin, kWakeMargin, kWakeMargin);
+  btVector3 lo = lo0, hi = hi0;
+  lo.setMin(lo1);
+  hi.setMax(hi1);
+  const btDbvtVolume both = btDbvtVolume::FromMM(lo - m, hi + m);
+  const btDbvtVolume was = btDbvtVolume::FromMM(lo0 - m, hi0 + m), is = btDbvtVolume::FromMM(lo1 - m, hi1 + m);
+  for (BodyRec* b : dynamic_bodies) {
+    auto* proxy = static_cast<btDbvtProxy*>(b->rigid->getBroadphaseHandle());
+    if (!proxy || !proxy->leaf || !Intersect(proxy->leaf->volume, both)) continue;
+    if (Intersect(proxy->leaf->volume, was) || Intersect(proxy->leaf->volume, is)) b->rigid->activate(true);
+  }
 }
 
 void PhysicsWorld::Impl::wake_region(const btVector3& lo, const btVector3& hi) {
@@ -797,16 +845,19 @@ bool PhysicsWorld::set_pose(ColliderId id, Pose pose) {
   }
   c->frame = to_bt(pose);
   if (c->in_world) {
+    btCollisionObject& o = *c->object;
     btVector3 lo0, hi0, lo1, hi1;
-    const btCollisionShape& shape = *c->object->getCollisionShape();
-    shape.getAabb(c->object->getWorldTransform(), lo0, hi0);
-    c->object->setWorldTransform(w.world_transform(*c));
-    w.world->updateSingleAabb(c->object.get());
-    shape.getAabb(c->object->getWorldTransform(), lo1, hi1);
-    // Whatever rested on or lies in the way of a moved static collider must react.
-    if (!c->trigger) {
-      w.wake_region(lo0, hi0);
-      w.wake_region(lo1, hi1);
+    const btCollisionShape& shape = *o.getCollisionShape();
+    shape.getAabb(o.getWorldTransform(), lo0, hi0);
+    o.setWorldTransform(w.world_transform(*c));
+    shape.getAabb(o.getWorldTransform(), lo1, hi1);
+    if (c->trigger) {
+      // Triggers stay awake, so Bullet refreshes their boxes every step anyway.
+      w.world->updateSingleAabb(&o);
+    } else {
+      w.follow_in_broadphase(o, lo1, hi1);
+      // Whatever rested on or lies in the way of a moved static collider must react.
+      w.wake_moved(lo0, hi0, lo1, hi1);
     }
   }
   return true;

@@ -174,6 +174,14 @@ struct PhysicsWorld::Impl {
   void destroy(ColliderRec& c);
   // Wakes the dynamic bodies near a region that something static left or entered.
   void wake_region(const btVector3& lo, const btVector3& hi);
+  // The same for a static collider that moved from one box to another.
+  void wake_moved(const btVector3& lo0, const btVector3& hi0, const btVector3& lo1, const btVector3& hi1);
+  // Hit zones on grazing animals move a little every frame, and Bullet moves every static
+  // proxy it is told about from its fixed tree to its dynamic tree and back two steps later.
+  // A moved standalone collider's broadphase box is therefore kept larger than the collider
+  // and only changed when the collider (lo, hi: its shape's box) leaves it. Rays, sweeps and
+  // contacts test the collider itself; the box only decides which pairs are looked at.
+  void follow_in_broadphase(btCollisionObject& o, btVector3 lo, btVector3 hi);
 
   // Bodies.
   void refresh_body(BodyRec& b);

@@ -54,7 +54,10 @@ TEST(PoseWatch, EveryWayOfMovingReportsTheWatchedObjectOnce) {
       {"parent moves", [](Tree& t) { t.mid->local_position = {0, 0, 5}; }, true},
       {"grandparent turns", [](Tree& t) { t.root->rotate({0, 90, 0}); }, true},
       {"grandparent scales", [](Tree& t) { t.root->local_scale = {1, 3, 1}; }, true},
-      {"copied from another transform", [](Tree& t) { t.mid->local_position = t.other->local_position; }, true},
+      {"copied from another transform", [](Tree& t) {
+         t.other->local_position = {4, 0, 0};
+         t.mid->local_position = t.other->local_position;
+       }, true},
       {"reparented keeping its pose", [](Tree& t) { t.leaf->set_parent(t.other); }, true},
       {"reparented taking the new parent's", [](Tree& t) { t.leaf->set_parent(t.other, false); }, true},
       {"an ancestor reparented", [](Tree& t) { t.mid->set_parent(t.other, false); }, true},
@@ -65,6 +68,12 @@ TEST(PoseWatch, EveryWayOfMovingReportsTheWatchedObjectOnce) {
          }
        }, true},
       {"a sibling branch moves", [](Tree& t) { t.side->local_position = {9, 9, 9}; }, false},
+      {"its own values written again", [](Tree& t) {
+         t.leaf->local_position = Vec3{t.leaf->local_position};
+         t.leaf->local_rotation = Quat{t.leaf->local_rotation};
+         t.mid->set_pose(t.mid->position(), t.mid->rotation());
+       }, false},
+      {"a zero of the other sign", [](Tree& t) { t.leaf->local_position = {-0.0f, 0, 0}; }, true},
       {"an unrelated object moves", [](Tree& t) { t.other->set_pose({1, 2, 3}, Quat::euler(0, 45, 0)); }, false},
       {"a copy of its value is changed", [](Tree& t) {
          Tracked<Vec3> copy = t.leaf->local_position;
@@ -84,7 +93,7 @@ TEST(PoseWatch, EveryWayOfMovingReportsTheWatchedObjectOnce) {
 TEST(PoseWatch, ReportsAgainAfterEachDrainAndStopsWhenUnwatched) {
   Tree t;
   for (int round = 0; round < 3; ++round) {
-    t.root->local_position = {static_cast<float>(round), 0, 0};
+    t.root->local_position = {static_cast<float>(round + 1), 0, 0};
     EXPECT_EQ(t.reported(t.leaf), 1) << round;
     t.drain();
   }

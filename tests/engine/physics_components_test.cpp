@@ -3,6 +3,7 @@
 
 #include "platform/Physics.h"
 #include "platform/core/Engine.h"
+#include "platform/core/MeshData.h"
 
 namespace tl {
 namespace {
@@ -129,6 +130,66 @@ TEST_F(World, KinematicBodyCarriedByItsParentPushesWhatItMeets) {
     e.frame(0.02f);
   }
   EXPECT_GT(crate.position().x, 6.0f);
+}
+
+// A falling body's object is written back after every step; what game code does to the
+// object between steps, and the static colliders riding on it, must still reach the world.
+TEST_F(World, MovesAroundAFallingBodyReachTheWorld) {
+  auto square = [] {
+    auto m = std::make_shared<MeshData>();
+    m->positions = {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}};
+    m->indices = {0, 1, 2, 0, 2, 3};
+    return m;
+  };
+  struct Case {
+    const char* name;
+    void (*act)(Object& body);
+    float x, y, yaw;  // where a body that started at x = 0 is after another frame
+  };
+  const Case cases[] = {
+      {"left alone", [](Object&) {}, 0, 5.75f, 0},
+      {"its object teleported", [](Object& b) { b.set_position(b.position() + Vec3{0, -3, 20}); }, 0, 2.75f, 0},
+      {"its object turned", [](Object& b) { b.set_rotation(Quat::euler(0, 90, 0)); }, 0, 5.75f, 90},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Static meshes clear of the bodies' boxes: one on a body's own object, one on the child
+    // of another body.
+    auto body = [&](const char* name, float x) -> Object& {
+      auto& o = s().create(name);
+      o.set_position({x, 6, 0});
+      add_box_collider(o, {0.4f, 0.4f, 0.4f});
+      o.add<Rigidbody>();
+      return o;
+    };
+    Object& crate = body("Crate", 0);
+    add_mesh_collider(crate, square()).center = {0, -1, 0};
+    Object& cart = body("Cart", 10);
+    auto& rider = s().create("Rider", &cart);
+    rider.local_position = {0, 1, 0};
+    add_mesh_collider(rider, square());
+    run(0.2f);
+    for (Object* b : {&crate, &cart}) c.act(*b);
+    e.frame(0.02f);
+    for (auto [b, x] : {std::pair{&crate, 0.0f}, std::pair{&cart, 10.0f}}) {
+      SCOPED_TRACE(b->name);
+      EXPECT_NEAR(b->position().x, x + c.x, 0.05f);
+      EXPECT_NEAR(b->position().y, c.y, 0.1f);
+      EXPECT_NEAR(b->euler_angles().y, c.yaw, 0.5f);
+    }
+    for (auto [o, below] : {std::pair{&crate, 1.0f}, std::pair{&rider, 0.0f}}) {
+      SCOPED_TRACE(o->name);
+      const float y = o->position().y - below;
+      auto hit = physics::raycast(s(), o->position() + Vec3{0.3f, 0.5f - below, 0.3f}, {0, -1, 0}, 1);
+      ASSERT_TRUE(hit);
+      EXPECT_EQ(&hit->transform(), o);
+      // Placed before each step, they trail the falling body by what it fell in the last one.
+      EXPECT_NEAR(hit->point.y, y, 0.06f);
+    }
+    s().destroy(crate);
+    s().destroy(cart);
+    e.frame(0.02f);
+  }
 }
 
 TEST_F(World, TriggerEntryReachesBothSidesOnce) {

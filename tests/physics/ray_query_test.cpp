@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "tests/physics/physics_helpers.h"
 
@@ -259,6 +260,48 @@ TEST_F(HeightfieldTest, NothingOutsideTheGrid) {
   ASSERT_TRUE(bounds);
   EXPECT_NEAR(bounds->min().x, origin.x, 1e-3f);
   EXPECT_NEAR(bounds->max().z, origin.z + 48, 1e-3f);
+}
+
+// A collider moved by game code (a hit zone on a grazing animal) is met by rays where it is
+// now, at once, and nowhere else, however far and however often it moved.
+TEST(RayQueryTest, MovedColliderIsHitWhereItIsNowAtOnce) {
+  struct Case {
+    const char* name;
+    std::vector<Pose> path;  // poses set one after another, without a step between
+  };
+  std::vector<Pose> swing, walk;
+  for (int i = 0; i < 40; ++i) swing.push_back({{0.4f * std::sin(0.3f * static_cast<float>(i)), 0, 0}, {}});
+  for (int i = 1; i <= 60; ++i) walk.push_back({{0.05f * static_cast<float>(i), 0, 0}, {}});
+  const Case cases[] = {
+      {"a nudge", {{{0.03f, 0, 0}, {}}}},
+      {"to and fro", swing},
+      {"walking off step by step", walk},
+      {"a long way at once", {{{25, 3, 0}, {}}}},
+      {"turned on end", {{{0.5f, 0, 0}, Quat::euler(0, 0, 90)}}},
+      {"away and back", {{{30, 0, 0}, {}}, {{0, 0, 0}, {}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhysicsWorld w;
+    const Vec3 half{1, 0.05f, 0.5f};  // a plank, 2 m along x
+    ColliderId plank = add(w, test::box({0, 0, 0}, half));
+    for (const Pose& p : c.path) ASSERT_TRUE(w.set_pose(plank, p));
+    const Pose& at = c.path.back();
+    // Its footprint along x and its top, for the two ways it lies here.
+    const bool upright = std::fabs(at.rotation.z) > 0.1f;
+    const float reach = upright ? half.y : half.x, top = at.position.y + (upright ? half.x : half.y);
+    for (float x = -3; x <= 30; x += 0.1f) {
+      const float off = std::fabs(x - at.position.x);
+      if (std::fabs(off - reach) < 0.02f) continue;  // too close to an edge to say
+      SCOPED_TRACE(testing::Message() << "x " << x);
+      auto hit = w.ray_cast({x, 10, 0}, {0, -1, 0}, 20);
+      ASSERT_EQ(hit.has_value(), off < reach);
+      EXPECT_EQ(w.ray_cast_all({x, 10, 0}, {0, -1, 0}, 20).size(), off < reach ? 1u : 0u);
+      if (hit) {
+        EXPECT_NEAR(hit->point.y, top, 1e-3f);
+      }
+    }
+  }
 }
 
 }  // namespace

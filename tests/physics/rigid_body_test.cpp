@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "tests/physics/physics_helpers.h"
 
@@ -316,6 +317,69 @@ TEST_F(TerrainTest, ShellCasesStayOnTheTerrain) {
   // Settled where they fell: none flung about by contact noise.
   for (BodyId b : shells) EXPECT_LT(w.velocity(b).length(), 0.3f);
 }
+
+// A static plank that game code moves, over flat ground, among crates that rest and sleep.
+// The parameter is the number of other crates asleep far away: many of them change how the
+// world finds the bodies near a move.
+class MovedColliderTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    add(w, test::box({0, -0.5f, 0}, {100, 0.5f, 100}));
+    plank = add(w, test::box({0, 1, 0}, {1, 0.05f, 1}));  // top at 1.05
+    for (int i = 0; i < GetParam(); ++i) far.push_back(crate({40 + 0.6f * float(i % 10), 0.2f, 0.6f * float(i / 10)}));
+  }
+  BodyId crate(Vec3 at) {
+    BodyId b = add(w, test::body_at(at));
+    add(w, test::attached(test::box(at, {0.2f, 0.2f, 0.2f}), b));
+    return b;
+  }
+  void settle() { test::steps(w, 300); }
+  // Moves the plank along x to `x` in steps of `by`, one world step after each.
+  void slide(float x, float by) {
+    for (float at = by; at < x + by * 0.5f; at += by) {
+      ASSERT_TRUE(w.set_pose(plank, {{std::min(at, x), 1, 0}, {}}));
+      w.step(0.02f);
+    }
+  }
+  PhysicsWorld w;
+  ColliderId plank;
+  std::vector<BodyId> far;
+};
+
+TEST_P(MovedColliderTest, ACrateOnItWakesAtOnceAndFallsWhenItIsGone) {
+  BodyId on = crate({0.5f, 1.3f, 0});
+  settle();
+  ASSERT_TRUE(w.is_sleeping(on));
+  ASSERT_NEAR(w.body_pose(on)->position.y, 1.25f, 0.02f);
+  ASSERT_TRUE(w.set_pose(plank, {{0.02f, 1, 0}, {}}));
+  EXPECT_FALSE(w.is_sleeping(on));
+  slide(2.5f, 0.05f);
+  test::steps(w, 100);
+  EXPECT_NEAR(w.body_pose(on)->position.y, 0.2f, 0.02f);
+  for (BodyId b : far) EXPECT_TRUE(w.is_sleeping(b));
+}
+
+TEST_P(MovedColliderTest, ACrateBesideItWakesWhenItArrives) {
+  BodyId beside = crate({1.5f, 0.2f, 0});  // on the ground, under the plank's height
+  settle();
+  ASSERT_TRUE(w.is_sleeping(beside));
+  ASSERT_TRUE(w.set_pose(plank, {{0.3f, 1, 0}, {}}));
+  EXPECT_TRUE(w.is_sleeping(beside));  // above it, half a metre clear
+  ASSERT_TRUE(w.set_pose(plank, {{0.3f, 0.3f, 0}, {}}));
+  EXPECT_FALSE(w.is_sleeping(beside));  // its end now touches the crate's side
+}
+
+// Moved a little at a time, the plank is met where it is and not where it was.
+TEST_P(MovedColliderTest, CratesMeetItWhereItIsNotWhereItWas) {
+  slide(0.6f, 0.05f);  // it now spans x from -0.4 to 1.6
+  BodyId where_it_was = crate({-0.8f, 2, 0});
+  BodyId where_it_is = crate({1.3f, 2, 0});
+  settle();
+  EXPECT_NEAR(w.body_pose(where_it_was)->position.y, 0.2f, 0.02f);
+  EXPECT_NEAR(w.body_pose(where_it_is)->position.y, 1.25f, 0.02f);
+}
+
+INSTANTIATE_TEST_SUITE_P(FarCrates, MovedColliderTest, ::testing::Values(0, 60));
 
 struct BadCollider {
   const char* name;
