@@ -192,7 +192,7 @@ struct GlRenderer::Target {
   int w = 0, h = 0;
   ~Target() {
     if (fbo) gl::DeleteFramebuffers(1, &fbo);
-    if (paint) gl::DeleteFramebuffers(1, &paint);
+    if (paint && paint != fbo) gl::DeleteFramebuffers(1, &paint);
     if (color) gl::DeleteTextures(1, &color);
     if (mask) gl::DeleteTextures(1, &mask);
     if (depth) gl::DeleteRenderbuffers(1, &depth);
@@ -201,7 +201,7 @@ struct GlRenderer::Target {
 
 struct GlRenderer::PostProgram {
   GLuint id = 0;
-  GLint scene, mask, texel, region, outline_color, outline_width, blur, blur_center, tint;
+  GLint scene, mask, texel, frag, src_scale, region, outline_color, outline_width, blur, blur_center, tint;
 };
 
 struct GlRenderer::MeshProgram {
@@ -370,8 +370,10 @@ bool GlRenderer::init(std::string* error) {
 const GlRenderer::PostProgram* GlRenderer::post_program(int bits) {
   auto it = prog_->post.find(bits);
   if (it != prog_->post.end()) return it->second.id ? &it->second : nullptr;
-  std::string def = "#define THERMAL " + std::to_string(bits & 1) + "\n#define OUTLINE " + std::to_string((bits >> 1) & 1) +
-                    "\n#define BLUR " + std::to_string((bits >> 2) & 1) + "\n#define TINT " + std::to_string((bits >> 3) & 1) + "\n";
+  std::string def;
+  int bit = 0;
+  for (const char* name : {"THERMAL", "OUTLINE", "BLUR", "TINT", "BLEND_BLUR", "SHARP"})
+    def += std::string("#define ") + name + " " + std::to_string((bits >> bit++) & 1) + "\n";
   std::string err;
   GLuint q = gl::build_program(shaders::post_vert, shaders::post_frag, &err, def);
   PostProgram& p = prog_->post[bits];
@@ -380,8 +382,8 @@ const GlRenderer::PostProgram* GlRenderer::post_program(int bits) {
     return nullptr;
   }
   auto loc = [q](const char* n) { return gl::GetUniformLocation(q, n); };
-  p = {q, loc("u_scene"), loc("u_mask"), loc("u_texel"), loc("u_region"), loc("u_outline_color"), loc("u_outline_width"),
-       loc("u_blur"), loc("u_blur_center"), loc("u_tint")};
+  p = {q, loc("u_scene"), loc("u_mask"), loc("u_texel"), loc("u_frag"), loc("u_src_scale"), loc("u_region"),
+       loc("u_outline_color"), loc("u_outline_width"), loc("u_blur"), loc("u_blur_center"), loc("u_tint")};
   return &p;
 }
 
@@ -531,17 +533,17 @@ void GlRenderer::ensure_targets(int w, int h) {
   if (frame_ && frame_w_ == w && frame_h_ == h) return;
   frame_w_ = w;
   frame_h_ = h;
-  auto make = [&](bool mask, bool depth) {
+  auto make = [&](int tw, int th, bool mask, bool depth) {
     auto t = std::make_unique<Target>();
-    t->w = w;
-    t->h = h;
+    t->w = tw;
+    t->h = th;
     gl::GenFramebuffers(1, &t->fbo);
     gl::BindFramebuffer(GL_FRAMEBUFFER, t->fbo);
-    t->color = make_texture(w, h, GL_RGBA8, GL_RGBA, nullptr, false, false);
+    t->color = make_texture(tw, th, GL_RGBA8, GL_RGBA, nullptr, false, false);
     gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->color, 0);
     GLenum bufs[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
     if (mask) {
-      t->mask = make_texture(w, h, GL_RG8, GL_RG, nullptr, false, false);
+      t->mask = make_texture(tw, th, GL_RG8, GL_RG, nullptr, false, false);
       gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
       gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
       gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, t->mask, 0);
@@ -551,26 +553,25 @@ void GlRenderer::ensure_targets(int w, int h) {
     if (depth) {
       gl::GenRenderbuffers(1, &t->depth);
       gl::BindRenderbuffer(GL_RENDERBUFFER, t->depth);
-      gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+      gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, tw, th);
       gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t->depth);
     }
     if (gl::CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-      std::fprintf(stderr, "timberline: an offscreen target of %dx%d is incomplete\n", w, h);
+      std::fprintf(stderr, "timberline: an offscreen target of %dx%d is incomplete\n", tw, th);
+    t->paint = t->fbo;
     if (mask) {
       gl::GenFramebuffers(1, &t->paint);
       gl::BindFramebuffer(GL_FRAMEBUFFER, t->paint);
       gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->color, 0);
-    } else {
-      t->paint = 0;
     }
     return t;
   };
-  // A camera whose effects only draw over its picture (the outline) draws straight into the
-  // frame, so the frame has a mask too; scene_ holds a picture that a pass reads whole.
-  frame_ = make(true, true);
-  scene_ = make(true, true);
-  temp_ = make(false, false);
-  temp_->paint = temp_->fbo;
+  // Cameras draw straight into the frame (which so has a mask too) unless a pass has to read
+  // their whole picture (the grade): that is drawn aside in scene_. The radial blur's taps go
+  // into half_, a quarter of the pixels.
+  frame_ = make(w, h, true, true);
+  scene_ = make(w, h, true, true);
+  half_ = make(std::max(w / 2, 1), std::max(h / 2, 1), false, false);
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -971,30 +972,41 @@ void GlRenderer::end_camera() {
   gl::BindVertexArray(0);
 }
 
+// Radial blur streaks shorter than this many pixels show the sharp picture, longer ones the
+// blurred one (post.frag.glsl blends between them over the same lengths).
+constexpr float kSharpStreak = 3;
+
 // The camera's effects, each pass on the pixels it can change: the grade (thermal, tint)
-// and the blur read the picture drawn aside in scene_; the outline only reads the mask and
-// is blended over the picture inside the rectangle that can hold it.
+// reads the picture drawn aside in scene_ and writes the frame; the outline only reads the
+// mask and is blended over the picture inside the rectangle that can hold it; the radial
+// blur takes its taps at half size, and the sharp picture is kept only in its middle.
 void GlRenderer::draw_post(const PostPlan& plan, const PostEffects& e) {
   const PixelRect& v = plan.viewport;
   gl::Disable(GL_DEPTH_TEST);
   gl::Disable(GL_BLEND);
   gl::Disable(GL_CULL_FACE);
   gl::Enable(GL_SCISSOR_TEST);
-  gl::Viewport(v.x0, v.y0, v.width(), v.height());
   gl::BindVertexArray(empty_vao_);
-  float W = static_cast<float>(frame_w_), H = static_cast<float>(frame_h_);
-  Vec2 bc{(static_cast<float>(v.x0) + std::clamp(e.blur_center.x, 0.0f, 1.0f) * static_cast<float>(v.width())) / W,
-          (static_cast<float>(v.y0) + std::clamp(e.blur_center.y, 0.0f, 1.0f) * static_cast<float>(v.height())) / H};
+  const float W = static_cast<float>(frame_w_), H = static_cast<float>(frame_h_);
+  const Vec2 bc{(static_cast<float>(v.x0) + std::clamp(e.blur_center.x, 0.0f, 1.0f) * static_cast<float>(v.width())) / W,
+                (static_cast<float>(v.y0) + std::clamp(e.blur_center.y, 0.0f, 1.0f) * static_cast<float>(v.height())) / H};
+  // Half size: the pixel at i covers the frame's 2i and 2i+1.
+  const PixelRect hv{v.x0 / 2, v.y0 / 2, std::min((v.x1 + 1) / 2, half_->w), std::min((v.y1 + 1) / 2, half_->h)};
 
-  enum { kThermal = 1, kOutline = 2, kBlur = 4, kTint = 8 };
+  enum { kThermal = 1, kOutline = 2, kBlur = 4, kTint = 8, kBlendBlur = 16, kSharp = 32 };
   auto pass = [&](int bits, GLuint src, GLuint mask, GLuint dst_fbo, const PixelRect& area, Color outline) {
     const PostProgram* P = post_program(bits);
-    if (!P && bits != kOutline) P = post_program(0);  // a plain copy keeps the camera's picture at least
+    if (!P && (bits & (kThermal | kTint))) P = post_program(0);  // a plain copy keeps the camera's picture at least
     if (!P) return;
+    const bool half = bits & kBlur;
     gl::UseProgram(P->id);
     gl::BindFramebuffer(GL_FRAMEBUFFER, dst_fbo);
+    const PixelRect& vp = half ? hv : v;
+    gl::Viewport(vp.x0, vp.y0, vp.width(), vp.height());
     gl::Scissor(area.x0, area.y0, area.width(), area.height());
     gl::Uniform2f(P->texel, 1.0f / W, 1.0f / H);
+    gl::Uniform2f(P->frag, (half ? 2.0f : 1.0f) / W, (half ? 2.0f : 1.0f) / H);
+    gl::Uniform2f(P->src_scale, W / static_cast<float>(2 * half_->w), H / static_cast<float>(2 * half_->h));
     gl::Uniform4f(P->region, static_cast<float>(v.x0) / W, static_cast<float>(v.y0) / H, static_cast<float>(v.x1) / W,
                   static_cast<float>(v.y1) / H);
     gl::Uniform1i(P->scene, 0);
@@ -1011,40 +1023,52 @@ void GlRenderer::draw_post(const PostPlan& plan, const PostEffects& e) {
     gl::DrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.draw_calls;
   };
-  auto rim = [&](GLuint mask, GLuint dst_fbo, Color c) {
-    if (!plan.outline()) return;
+  auto blended = [&](int bits, GLuint src, GLuint mask, const PixelRect& area, Color c) {
     gl::Enable(GL_BLEND);
     gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-    pass(kOutline, 0, mask, dst_fbo, plan.rim, c);
+    pass(bits, src, mask, frame_->paint, area, c);
     gl::Disable(GL_BLEND);
   };
-  if (!plan.separate_source()) {
-    rim(frame_->mask, frame_->paint, e.outline_color);
-  } else {
-    const int grade = plan.thermal ? kThermal : 0;
-    const int tint = plan.tint > 0 ? kTint : 0;
-    if (plan.blur > 0) {
-      // The blur spreads the outline and the grade as the eye would see them: both go first.
-      GLuint src = scene_->color;
-      if (grade) {
-        pass(grade, scene_->color, scene_->mask, temp_->paint, v, e.outline_color);
-        rim(scene_->mask, temp_->paint, e.outline_color);
-        src = temp_->color;
-      } else {
-        rim(scene_->mask, scene_->paint, e.outline_color);
-      }
-      pass(kBlur | tint, src, scene_->mask, frame_->paint, v, e.outline_color);
-    } else {
-      pass(grade | tint, scene_->color, scene_->mask, frame_->paint, v, e.outline_color);
-      // Drawn after the tint, the rim takes the tint itself.
-      Color c = e.outline_color;
-      if (tint) {
-        c.r *= 1 + (e.tint.r - 1) * plan.tint;
-        c.g *= 1 + (e.tint.g - 1) * plan.tint;
-        c.b *= 1 + (e.tint.b - 1) * plan.tint;
-      }
-      rim(scene_->mask, frame_->paint, c);
+  const int grade = (plan.thermal ? kThermal : 0) | (plan.tint > 0 ? kTint : 0);
+  Color rim = e.outline_color;
+  if (grade) {
+    pass(grade, scene_->color, scene_->mask, frame_->paint, v, rim);
+    // Drawn after the tint, the rim takes the tint itself.
+    if (plan.tint > 0) {
+      rim.r *= 1 + (e.tint.r - 1) * plan.tint;
+      rim.g *= 1 + (e.tint.g - 1) * plan.tint;
+      rim.b *= 1 + (e.tint.b - 1) * plan.tint;
     }
+  }
+  if (plan.blur <= 0) {
+    if (plan.outline()) blended(kOutline, 0, (grade ? scene_ : frame_)->mask, plan.rim, rim);
+  } else if (grade) {
+    // The grade and the tint are the same on every tap, so blurring after them is the same
+    // as before; the outline is blurred with the rest, as the eye would see it.
+    if (plan.outline()) blended(kOutline, 0, scene_->mask, plan.rim, rim);
+    pass(kBlur, frame_->color, 0, half_->fbo, hv, rim);
+    blended(kBlendBlur, half_->color, 0, v, rim);
+  } else if (!post_program(kBlur) || !post_program(kBlendBlur | kSharp)) {
+    pass(0, scene_->color, 0, frame_->paint, v, rim);  // a plain copy keeps the camera's picture at least
+  } else {
+    if (plan.outline()) {
+      gl::Enable(GL_BLEND);
+      gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+      pass(kOutline, 0, scene_->mask, scene_->paint, plan.rim, rim);
+      gl::Disable(GL_BLEND);
+    }
+    pass(kBlur, scene_->color, 0, half_->fbo, hv, rim);
+    // The blurred picture scaled up over the whole view (a blit is the cheapest full-size
+    // copy here), then the sharp middle, where the streaks are under a few pixels.
+    gl::Disable(GL_SCISSOR_TEST);
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, half_->fbo);
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_->paint);
+    gl::BlitFramebuffer(hv.x0, hv.y0, hv.x1, hv.y1, v.x0, v.y0, v.x1, v.y1, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    gl::Enable(GL_SCISSOR_TEST);
+    const int r = static_cast<int>(std::ceil(std::min(kSharpStreak / (0.3f * plan.blur), 32768.0f))) + 2;
+    const int cx = static_cast<int>(bc.x * W), cy = static_cast<int>(bc.y * H);
+    PixelRect middle{std::max(cx - r, v.x0), std::max(cy - r, v.y0), std::min(cx + r, v.x1), std::min(cy + r, v.y1)};
+    if (!middle.empty()) pass(kBlendBlur | kSharp, half_->color, scene_->color, frame_->paint, middle, rim);
   }
   gl::ActiveTexture(GL_TEXTURE1);
   gl::BindTexture(GL_TEXTURE_2D, 0);

@@ -25,8 +25,9 @@ struct PostPlan {
 
   bool outline() const { return !rim.empty(); }
   bool mask() const { return thermal || outline(); }
-  // Grade, tint and blur read the camera's picture and write another: it is drawn aside.
-  bool separate_source() const { return thermal || blur > 0 || tint > 0; }
+  // The grade (thermal, tint) and the blur read the camera's whole picture to write it anew:
+  // it is drawn aside.
+  bool separate_source() const { return thermal || tint > 0 || blur > 0; }
   bool any() const { return thermal || blur > 0 || tint > 0 || outline(); }
 };
 

@@ -339,6 +339,92 @@ TEST_F(RendererTest, PostEffectsChangeThePictureAsIntended) {
   }
 }
 
+// The radial blur stretches what it sees away from its centre (each pixel averages the
+// picture on its way to the centre), leaves the centre sharp and stays in its viewport,
+// wherever the centre and the viewport are.
+TEST_F(RendererTest, RadialBlurStreaksAwayFromItsSharpCentre) {
+  auto cube = [](float size) { return std::make_shared<MeshData>(meshgen::box({size, size, size}, Color::white())); };
+  auto dot = cube(0.6f), middle = cube(0.2f);
+  struct Case {
+    const char* name;
+    float vx, vw;        // viewport across
+    Vec2 centre;         // in the viewport
+    Vec3 dot_at;         // a small bright cube away from the centre
+  };
+  const Case cases[] = {
+      {"full view", 0, 1, {0.5f, 0.5f}, {3, 0.5f, 0}},
+      {"centre off to a corner", 0, 1, {0.3f, 0.7f}, {2, -1.5f, 0}},
+      {"left half of the screen", 0, 0.5f, {0.5f, 0.5f}, {-1.5f, -2, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CameraView cam = look({0, 0, -10}, {0, 0, 0});
+    cam.viewport_x = c.vx;
+    cam.viewport_w = c.vw;
+    cam.clear = ClearMode::Color;
+    cam.clear_color = Color::black();
+    DrawList d;
+    d.background = {0, 0, 1, 1};
+    d.cameras.push_back(cam);
+    auto put = [&](const std::shared_ptr<MeshData>& m, Vec3 at) {
+      MeshInstance mi{m, Mat4::trs(at, Quat{}, Vec3::one()), {}};
+      mi.material.unlit = true;
+      d.meshes.push_back(mi);
+    };
+    put(dot, c.dot_at);
+    // The blur's centre in image pixels (rows from the top); a small cube placed on it.
+    const float vx0 = c.vx * W, vw = c.vw * W;
+    const Vec2 centre{vx0 + c.centre.x * vw, H - c.centre.y * H};
+    {
+      Vec3 ray = cam.rotation * Vec3{(2 * c.centre.x - 1) * std::tan(30 * kDeg2Rad) * vw / H,
+                                     (2 * c.centre.y - 1) * std::tan(30 * kDeg2Rad), 1};
+      put(middle, cam.position + ray * (10 / ray.z));
+    }
+    Frame plain = frame(d);
+    d.cameras[0].effects.radial_blur = 1;
+    d.cameras[0].effects.blur_center = c.centre;
+    Frame f = frame(d);
+
+    // Where the dot is, from the sharp picture: the bright pixels away from the centre.
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        if (plain.lum(x, y) > 0.5f && std::hypot(x - centre.x, y - centre.y) > 20) sx += x, sy += y, ++n;
+    ASSERT_GT(n, 20) << "the dot is not in view";
+    const Vec2 at{static_cast<float>(sx / n), static_cast<float>(sy / n)};
+    const float half = std::sqrt(static_cast<float>(n)) * 0.5f;
+    const Vec2 out = (at - centre) * (1 / (at - centre).length()), side{-out.y, out.x};
+    auto band = [&](const Frame& fr, Vec2 dir) {  // mean brightness 4..10 pixels past the dot's edge
+      float s = 0;
+      for (int k = 4; k <= 10; ++k) {
+        Vec2 p = at + dir * (half + static_cast<float>(k));
+        s += fr.lum(std::clamp(static_cast<int>(p.x), 0, W - 1), std::clamp(static_cast<int>(p.y), 0, H - 1));
+      }
+      return s / 7;
+    };
+    EXPECT_GT(band(f, out), 0.2f) << "no streak away from the centre";
+    EXPECT_LT(band(f, out * -1), 0.03f) << "streak towards the centre";
+    EXPECT_LT(band(f, side), 0.03f);
+    EXPECT_LT(band(f, side * -1), 0.03f);
+    // The middle keeps most of its edges: a blur at the centre would take them away.
+    auto edges = [&](const Frame& fr) {
+      float e = 0;
+      for (int y = -8; y < 8; ++y)
+        for (int x = -8; x < 8; ++x) {
+          int px = static_cast<int>(centre.x) + x, py = static_cast<int>(centre.y) + y;
+          float dx = fr.lum(px + 1, py) - fr.lum(px, py), dy = fr.lum(px, py + 1) - fr.lum(px, py);
+          e += dx * dx + dy * dy;
+        }
+      return e;
+    };
+    EXPECT_GT(edges(f), edges(plain) * 0.4f) << "the centre is blurred";
+    // Outside its viewport nothing changes.
+    for (int y = 0; y < H; y += 3)
+      for (int x = static_cast<int>(vx0 + vw) + 1; x < W; x += 3) ASSERT_EQ(f.at(x, y)[2], plain.at(x, y)[2]) << x << "," << y;
+  }
+}
+
 // The outline is drawn only around where outlined meshes are on screen: it must still
 // close all the way round a mesh however that mesh is placed, and cost no pass when none
 // is in view.
