@@ -196,6 +196,9 @@ void SceneView::walk_world(Engine& e, Object& o, Inherited inh, DrawList& out) {
       if (!mr->enabled() || !mr->mesh) continue;
       MeshInstance mi;
       mi.mesh = mr->mesh;
+      // Coarser copies the mesh carries for the distance (the ground's tiles): nearest first.
+      for (const MeshData* m = mi.mesh.get(); m->far_detail && !m->far_detail->skinned(); m = m->far_detail.get())
+        mi.lods.push_back({m->far_detail, m->far_from});
       mi.world = o.local_to_world();
       mi.layer = o.layer;
       mi.draw_distance = mr->draw_distance;

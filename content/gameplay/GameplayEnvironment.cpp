@@ -3,6 +3,8 @@
 // dress and reused by every later load.
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -39,7 +41,8 @@ Dress dress_for(bool snow) {
 
 struct Prepared {
   art::Heightmap ground;
-  art::MeshPtr ground_mesh, trees_mesh, rocks_mesh;
+  std::vector<art::MeshPtr> ground_tiles;  // each with its coarser copies as far_detail
+  art::MeshPtr trees_mesh, rocks_mesh;
   terrain::Scatter scatter;
   bool snow = false;
 };
@@ -213,7 +216,104 @@ void add_rock(art::MeshBuilder& b, const terrain::Prop& r, const Dress& d) {
   b.placed(std::move(m), {at, rot, size});
 }
 
+using terrain::GroundColour;
+
+// The ground cells from (r0, c0), n by n, as one tile drawn `step` cells to a face. Coarse
+// copies keep the tile's border at full detail (the border cells are fanned out to every
+// border corner), so tiles at any detail meet corner for corner and no crack can open.
+art::MeshPtr ground_tile(const art::Heightmap& hm, int r0, int c0, int n, int step, const GroundColour& colour_at,
+                         art::MeshPtr coarser, float coarser_from) {
+  auto p = [&](int r, int c) { return Vec3{static_cast<float>(c) * hm.cell, hm.at(r, c), static_cast<float>(r) * hm.cell}; };
+  art::MeshBuilder b;
+  auto face = [&](Vec3 a, Vec3 bb, Vec3 c) {
+    Vec3 normal = tl::cross(bb - a, c - a).normalized();
+    b.triangle(a, bb, c, colour_at((a + bb + c) / 3 + hm.origin, normal));
+  };
+  const int r1 = r0 + n, c1 = c0 + n;
+  for (int r = r0; r < r1; r += step)
+    for (int c = c0; c < c1; c += step) {
+      const int rs = r + step, cs = c + step;
+      const bool south = r == r0, north = rs == r1, west = c == c0, east = cs == c1;
+      if (step == 1 || !(south || north || west || east)) {
+        // Split along the (r, c+s)-(r+s, c) diagonal, as the heightfield, navmesh and the
+        // full-detail mesh split their cells.
+        face(p(r, c), p(rs, c), p(r, cs));
+        face(p(r, cs), p(rs, c), p(rs, cs));
+        continue;
+      }
+      // Round the cell, (r,c) -> (r+s,c) -> (r+s,c+s) -> (r,c+s), every border corner on the way.
+      std::vector<std::pair<int, int>> ring;
+      auto edge = [&](int ra, int ca, int rb, int cb, bool full) {
+        int k = full ? step : 1;
+        for (int i = 0; i < k; ++i) ring.push_back({ra + (rb - ra) * i / k, ca + (cb - ca) * i / k});
+      };
+      edge(r, c, rs, c, west);
+      edge(rs, c, rs, cs, north);
+      edge(rs, cs, r, cs, east);
+      edge(r, cs, r, c, south);
+      // Fanned from the corner off every border edge, so no fan face is flat.
+      std::pair<int, int> apex{south ? rs : r, west ? cs : c};
+      size_t at = 0;
+      while (ring[at] != apex) ++at;
+      for (size_t i = 1; i + 1 < ring.size(); ++i) {
+        auto v0 = ring[(at + i) % ring.size()], v1 = ring[(at + i + 1) % ring.size()];
+        face(p(apex.first, apex.second), p(v0.first, v0.second), p(v1.first, v1.second));
+      }
+    }
+  tl::MeshData m = *b.build();
+  m.far_detail = std::move(coarser);
+  m.far_from = coarser_from;
+  return std::make_shared<const tl::MeshData>(std::move(m));
+}
+
+// Tiles of the ground, and from where (metres through a 60 degree lens) each coarser copy may
+// take over: no nearer, and only as far out as its heights stray by under kMaxStrayPixels
+// on a 720-line screen, so the meadows go coarse early and the mountains keep their crags.
+constexpr int kTileCells = 16;
+struct GroundLod {
+  int step;
+  float from;
+};
+constexpr GroundLod kGroundLods[] = {{2, 60}, {4, 120}};
+constexpr float kMaxStrayPixels = 1.0f;
+constexpr float kPixelsPerMetreAt1m = 360.0f / 0.57735f;  // half the lines over tan(30 degrees)
+
+// How far the tile's full-detail heights stray from the surface drawn `step` cells to a face.
+float stray(const art::Heightmap& hm, int r0, int c0, int n, int step) {
+  float worst = 0;
+  for (int r = r0; r < r0 + n; r += step)
+    for (int c = c0; c < c0 + n; c += step) {
+      float a = hm.at(r, c), bb = hm.at(r + step, c), cc = hm.at(r + step, c + step), d = hm.at(r, c + step);
+      for (int i = 0; i <= step; ++i)
+        for (int j = 0; j <= step; ++j) {
+          float tz = static_cast<float>(i) / static_cast<float>(step), tx = static_cast<float>(j) / static_cast<float>(step);
+          float coarse = tx + tz <= 1 ? a + (d - a) * tx + (bb - a) * tz : cc + (bb - cc) * (1 - tx) + (d - cc) * (1 - tz);
+          worst = std::max(worst, std::fabs(hm.at(r + i, c + j) - coarse));
+        }
+    }
+  return worst;
+}
+
 }  // namespace
+
+std::vector<art::MeshPtr> terrain::ground_tiles(const art::Heightmap& hm, const GroundColour& colour_at) {
+  std::vector<art::MeshPtr> out;
+  for (int r = 0; r + 1 < hm.rows; r += kTileCells)
+    for (int c = 0; c + 1 < hm.cols; c += kTileCells) {
+      int n = std::min({kTileCells, hm.rows - 1 - r, hm.cols - 1 - c});
+      art::MeshPtr tile;
+      float from = 0;
+      for (int i = static_cast<int>(std::size(kGroundLods)) - 1; i >= 0; --i) {
+        if (n % kGroundLods[i].step) continue;
+        tile = ground_tile(hm, r, c, n, kGroundLods[i].step, colour_at, tile, from);
+        from = std::max(kGroundLods[i].from, stray(hm, r, c, n, kGroundLods[i].step) * kPixelsPerMetreAt1m / kMaxStrayPixels);
+        // A finer copy never takes over further out than a coarser one.
+        if (tile->far_detail) from = std::min(from, tile->far_from);
+      }
+      out.push_back(ground_tile(hm, r, c, n, 1, colour_at, tile, from));
+    }
+  return out;
+}
 
 tl::MeshData terrain::tree_mesh(const Prop& t, bool snow) {
   Dress d = dress_for(snow);
@@ -235,7 +335,7 @@ std::shared_ptr<const Prepared> prepare(bool snow) {
   p->snow = snow;
   Dress d = dress_for(snow);
   p->ground = terrain::make_ground();
-  p->ground_mesh = art::terrain_mesh(p->ground, [&](Vec3 c, Vec3 n) {
+  p->ground_tiles = terrain::ground_tiles(p->ground, [&](Vec3 c, Vec3 n) {
     // Meadow patches, bare dirt where it is steep, rock on the crags, snow on the peaks;
     // every border wanders with the noise so no contour line shows.
     float slope = 1 - n.y;
@@ -278,10 +378,18 @@ tl::Object& build(tl::Scene& s, std::shared_ptr<void> data) {
   tl::Object& ground = s.create("Terrain", &env);
   ground.set_position(p->ground.origin);
   ground.layer = kScenery;
-  auto& gr = ground.add<tl::MeshRenderer>();
-  gr.mesh = p->ground_mesh;
-  gr.set_material(vertex_material(p->snow ? "SnowGround" : "ForestGround"));
-  gr.cast_shadows = false;
+  EnvironmentQualityLinks q;
+  // The ground in tiles, each drawn coarser with distance.
+  auto ground_material = vertex_material(p->snow ? "SnowGround" : "ForestGround");
+  for (const art::MeshPtr& tile : p->ground_tiles) {
+    tl::Object& t = s.create("Tile", &ground);
+    t.layer = kScenery;
+    auto& gr = t.add<tl::MeshRenderer>();
+    gr.mesh = tile;
+    gr.set_material(ground_material);
+    gr.cast_shadows = false;
+    q.terrain.push_back(&gr);
+  }
   auto& hf = ground.add<tl::Collider>();
   hf.shape = tl::ColliderShape::Heightfield;
   hf.heights = p->ground.heights;
@@ -313,8 +421,6 @@ tl::Object& build(tl::Scene& s, std::shared_ptr<void> data) {
     tl::add_box_collider(c, Vec3{1.4f, 0.9f, 1.1f} * r.scale);
   }
 
-  EnvironmentQualityLinks q;
-  q.terrain = {&gr};
   q.vegetation = {&tr, &rr};
   q.water_center = {terrain::kLakeCenter.x, terrain::kWaterLevel, terrain::kLakeCenter.y};
   q.water_size = {terrain::kLakeRadius * 2.6f, terrain::kLakeRadius * 2.6f};

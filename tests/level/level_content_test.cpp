@@ -143,12 +143,16 @@ TEST(LevelContent, TheEnvironmentDressesForSnowOrForest) {
     h.open_level(0);
     tl::Object* ground = h.find("Environment/Terrain");
     ASSERT_NE(ground, nullptr);
-    auto* r = ground->get<tl::MeshRenderer>();
-    ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->mesh->colors.empty(), false);
+    // The ground is drawn in tiles below the terrain.
     float green_minus_blue = 0;
-    for (auto& c : r->mesh->colors) green_minus_blue += c.g - c.b;
-    green_minus_blue /= static_cast<float>(r->mesh->colors.size());
+    size_t corners = 0;
+    for (auto& tile : ground->children())
+      if (auto* r = tile->get<tl::MeshRenderer>(); r && r->mesh) {
+        for (auto& c : r->mesh->colors) green_minus_blue += c.g - c.b;
+        corners += r->mesh->colors.size();
+      }
+    ASSERT_GT(corners, 0u);
+    green_minus_blue /= static_cast<float>(corners);
     if (snow) EXPECT_LT(green_minus_blue, 0.05f) << "snow is white, not green";
     else EXPECT_GT(green_minus_blue, 0.15f) << "the forest floor is green";
     EXPECT_TRUE(tl::navmesh_ready(*h.engine.active_scene())) << "the navmesh is baked from the scenery";
