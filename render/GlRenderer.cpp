@@ -440,6 +440,10 @@ GLuint GlRenderer::glyph_texture(int page) {
   const auto& pages = text_.pages();
   while (glyph_pages_.size() < pages.size()) {
     glyph_pages_.push_back(make_texture(GlyphPage::kSize, GlyphPage::kSize, GL_R8, GL_RED, nullptr, false, false));
+    // Glyphs land on whole pixels at their own size, one texel to a pixel: filtering would
+    // only average a texel with itself.
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glyph_revisions_.push_back(~0ull);
   }
   auto p = static_cast<size_t>(page);

@@ -234,35 +234,73 @@ class Planner {
     edges(u0, u1, b.x0, b.x1, cells.cols, xs, cx);
     edges(v0, v1, b.y0, b.y1, cells.rows, ys, cy);
     auto uv_at = [&](float s, float s0, float s1, float t0, float t1) { return t0 + (t1 - t0) * (s - s0) / (s1 - s0); };
+    // Runs of like cells along each row, then runs alike in consecutive rows as one.
+    struct Run {
+      size_t c0, c1, r0, r1;
+      uint8_t kind;  // clear, uniform or picture
+      Color tone;
+    };
+    auto kind_of = [&](size_t r, size_t c) {
+      uint8_t k = cells.cell[static_cast<size_t>(cy[r] * cells.cols + cx[c])];
+      return k == UiTextureCells::kSolid ? static_cast<uint8_t>(UiTextureCells::kMixed) : k;
+    };
+    auto tone_of = [&](size_t r, size_t c) { return cells.uniform[static_cast<size_t>(cy[r] * cells.cols + cx[c])]; };
+    auto same_tone = [](const Color& a, const Color& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    std::vector<Run> runs, open, row;
     for (size_t r = 0; r < cy.size(); ++r) {
-      size_t c = 0;
-      while (c < cx.size()) {
-        auto at = [&](size_t k) { return static_cast<size_t>(cy[r] * cells.cols + cx[k]); };
-        uint8_t kind = cells.cell[at(c)];
-        const Color& tone = cells.uniform[at(c)];
+      row.clear();
+      for (size_t c = 0; c < cx.size();) {
+        uint8_t kind = kind_of(r, c);
+        Color tone = tone_of(r, c);
         size_t e = c + 1;
-        while (e < cx.size() && cells.cell[at(e)] == kind &&
-               (kind != UiTextureCells::kUniform || std::memcmp(&cells.uniform[at(e)], &tone, sizeof tone) == 0))
-          ++e;
-        if (kind == UiTextureCells::kUniform) {
-          // One colour throughout: a plain rectangle of the picture's colour times the tint.
-          Item it;
-          it.plain = true;
-          it.box = meet({xs[c], ys[r], xs[e], ys[r + 1]}, clip_box(q));
-          it.color = {q.color.r * tone.r, q.color.g * tone.g, q.color.b * tone.b, q.color.a * tone.a};
-          if (!it.box.empty() && !invisible(it.color.a)) items_.push_back(it);
-        } else if (kind != UiTextureCells::kClear) {
-          UiQuadOut p = q;
-          Box pb{xs[c], ys[r], xs[e], ys[r + 1]};
-          set_rect(p, pb);
-          float pu0 = uv_at(pb.x0, b.x0, b.x1, u0, u1), pu1 = uv_at(pb.x1, b.x0, b.x1, u0, u1);
-          float pv0 = uv_at(pb.y0, b.y0, b.y1, v0, v1), pv1 = uv_at(pb.y1, b.y0, b.y1, v0, v1);
-          const float uvs[4][2] = {{pu0, pv0}, {pu1, pv0}, {pu1, pv1}, {pu0, pv1}};
-          std::copy(&uvs[0][0], &uvs[0][0] + 8, &p.uv[0][0]);
-          p.blend = !(kind == UiTextureCells::kSolid && solid(q.color.a));
-          add_other(p, false);
-        }
+        while (e < cx.size() && kind_of(r, e) == kind && (kind != UiTextureCells::kUniform || same_tone(tone_of(r, e), tone))) ++e;
+        row.push_back({c, e, r, r + 1, kind, tone});
         c = e;
+      }
+      std::vector<Run> carried;
+      for (Run& n : row) {
+        auto it = std::find_if(open.begin(), open.end(), [&](const Run& o) {
+          return o.c0 == n.c0 && o.c1 == n.c1 && o.kind == n.kind && (n.kind != UiTextureCells::kUniform || same_tone(o.tone, n.tone));
+        });
+        if (it != open.end()) {
+          it->r1 = r + 1;
+          carried.push_back(*it);
+          open.erase(it);
+        } else {
+          carried.push_back(n);
+        }
+      }
+      runs.insert(runs.end(), open.begin(), open.end());
+      open = std::move(carried);
+    }
+    runs.insert(runs.end(), open.begin(), open.end());
+    // Every quad costs its setup: cut only where what it saves outweighs the extra quads.
+    constexpr double kPixelsPerQuad = 500;
+    double saved = 0;
+    int pieces = 0;
+    for (const Run& n : runs) {
+      double area = static_cast<double>(xs[n.c1] - xs[n.c0]) * static_cast<double>(ys[n.r1] - ys[n.r0]);
+      if (n.kind != UiTextureCells::kClear) ++pieces;
+      if (n.kind != UiTextureCells::kMixed) saved += area;
+    }
+    if (saved < kPixelsPerQuad * (pieces - 1)) return add_other(q, false);
+    for (const Run& n : runs) {
+      Box pb{xs[n.c0], ys[n.r0], xs[n.c1], ys[n.r1]};
+      if (n.kind == UiTextureCells::kUniform) {
+        // One colour throughout: a plain rectangle of the picture's colour times the tint.
+        Item it;
+        it.plain = true;
+        it.box = meet(pb, clip_box(q));
+        it.color = {q.color.r * n.tone.r, q.color.g * n.tone.g, q.color.b * n.tone.b, q.color.a * n.tone.a};
+        if (!it.box.empty() && !invisible(it.color.a)) items_.push_back(it);
+      } else if (n.kind == UiTextureCells::kMixed) {
+        UiQuadOut p = q;
+        set_rect(p, pb);
+        float pu0 = uv_at(pb.x0, b.x0, b.x1, u0, u1), pu1 = uv_at(pb.x1, b.x0, b.x1, u0, u1);
+        float pv0 = uv_at(pb.y0, b.y0, b.y1, v0, v1), pv1 = uv_at(pb.y1, b.y0, b.y1, v0, v1);
+        const float uvs[4][2] = {{pu0, pv0}, {pu1, pv0}, {pu1, pv1}, {pu0, pv1}};
+        std::copy(&uvs[0][0], &uvs[0][0] + 8, &p.uv[0][0]);
+        add_other(p, false);
       }
     }
   }
