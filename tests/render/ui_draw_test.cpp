@@ -293,6 +293,30 @@ TEST_F(UiPlanTest, ClippedCommandsStayInsideTheirClip) {
   EXPECT_LT(painted(d, true).max_diff(painted(d, false)), 1e-4f);
 }
 
+// Glyph pages are sampled without filtering: every glyph must sit on whole pixels at its
+// own size, wherever its box and alignment put it.
+TEST_F(UiPlanTest, GlyphsLandOnWholePixelsAtTheirOwnSize) {
+  const HAlign hs[] = {HAlign::Left, HAlign::Center, HAlign::Right};
+  const VAlign vs[] = {VAlign::Top, VAlign::Middle, VAlign::Bottom};
+  for (float shift : {0.0f, 0.25f, 0.5f, 0.7f})
+    for (int k = 0; k < 3; ++k) {
+      DrawList d;
+      UiText& t = d.text({10.3f + shift, 7.6f + shift, 133.1f, 61.7f}, "Red <size=31>stag</size> 7", 17.4f);
+      t.halign = hs[k];
+      t.valign = vs[k];
+      t.outline = k == 1;
+      for (const UiQuadOut& q : plan(d)) {
+        ASSERT_EQ(q.shade, UiShade::Glyph);
+        for (const Vec2& c : q.corners) {
+          EXPECT_EQ(c.x, std::round(c.x));
+          EXPECT_EQ(c.y, std::round(c.y));
+        }
+        EXPECT_NEAR((q.corners[1].x - q.corners[0].x) / (q.uv[1][0] - q.uv[0][0]), GlyphPage::kSize, 1e-2f);
+        EXPECT_NEAR((q.corners[3].y - q.corners[0].y) / (q.uv[3][1] - q.uv[0][1]), GlyphPage::kSize, 1e-2f);
+      }
+    }
+}
+
 TEST(UiTextureCells, CellsAreClearSolidUniformOrMixedWithAMarginForFiltering) {
   Image8 pic = test_picture();
   UiTextureCells c = ui_texture_cells(pic);
