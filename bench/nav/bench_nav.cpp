@@ -184,7 +184,7 @@ BENCHMARK(BM_Crowd50Chase)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 //   200 in strips, one of 1,000), since the mesh under an agent decides much of its cost;
 // - each crowd keeps to its own part, evenly spread, so a small one does not thin out;
 // - legs are picked as the game's animals pick them (a point near the agent, snapped to
-//   the mesh), so no search whose cost grows with the level sits in the timed loop;
+//   the mesh), not by a search over the mesh around it;
 // - the sizes are timed in turns within one run, so a change in machine load between them
 //   does not show as growth.
 // Two ways of taking turns. "Frame": every crowd updates once per turn, so each update finds
