@@ -40,17 +40,19 @@ struct SkinnedPass::Gpu {
 };
 
 bool SkinnedPass::init(std::string* error) {
-  std::string fs = std::string(shaders::fog) + shaders::skinned_frag, err;
-  for (int fog = 0; fog < 4; ++fog) {
-    GLuint p = gl::build_program(shaders::skinned_vert, fs.c_str(), &err, "#define FOG_MODE " + std::to_string(fog) + "\n");
-    if (!p) {
-      if (error) *error = "timberline: skinned mesh " + err;
-      return false;
+  std::string vs = std::string(shaders::fog) + shaders::skinned_vert, err;
+  for (int fog = 0; fog < 4; ++fog)
+    for (int mask = 0; mask < 2; ++mask) {
+      GLuint p = gl::build_program(vs.c_str(), shaders::skinned_frag, &err,
+                                   "#define FOG_MODE " + std::to_string(fog) + "\n#define MASK " + std::to_string(mask) + "\n");
+      if (!p) {
+        if (error) *error = "timberline: skinned mesh " + err;
+        return false;
+      }
+      auto loc = [p](const char* n) { return gl::GetUniformLocation(p, n); };
+      prog_[fog][mask] = {p, loc("u_bones"), loc("u_viewproj"), loc("u_color"), loc("u_to_light"), loc("u_light_color"), loc("u_ambient"),
+                          loc("u_unlit"), loc("u_mask"), loc("u_cam"), loc("u_fog"), loc("u_fog_color")};
     }
-    auto loc = [p](const char* n) { return gl::GetUniformLocation(p, n); };
-    prog_[fog] = {p, loc("u_bones"), loc("u_viewproj"), loc("u_color"), loc("u_to_light"), loc("u_light_color"), loc("u_ambient"),
-                  loc("u_unlit"), loc("u_mask"), loc("u_cam"), loc("u_fog"), loc("u_fog_color")};
-  }
   return true;
 }
 
@@ -58,8 +60,9 @@ SkinnedPass::SkinnedPass() = default;
 
 SkinnedPass::~SkinnedPass() {
   meshes_.clear();
-  for (Program& p : prog_)
-    if (p.id) gl::DeleteProgram(p.id);
+  for (auto& by_fog : prog_)
+    for (Program& p : by_fog)
+      if (p.id) gl::DeleteProgram(p.id);
 }
 
 void SkinnedPass::sweep() {
@@ -130,7 +133,8 @@ void SkinnedPass::draw(const CameraFrame& f) {
   if (items.empty()) return;
   const CameraView& cam = f.cam;
   const DrawList& list = f.list;
-  Program& P = prog_[std::clamp(f.fog_mode, 0, 3)];
+  // Only cameras with post effects have a mask to write.
+  Program& P = prog_[std::clamp(f.fog_mode, 0, 3)][f.post ? 1 : 0];
   if (!P.id) return;
   f_stats_ = f.stats;
   bool bound = false;
@@ -171,7 +175,7 @@ void SkinnedPass::draw(const CameraFrame& f) {
     gl::UniformMatrix4fv(P.bones, g->bones, GL_FALSE, bone_buffer_.data());
     gl::Uniform4f(P.color, it.color.r, it.color.g, it.color.b, 1);
     gl::Uniform1f(P.unlit, it.unlit ? 1.0f : 0.0f);
-    gl::Uniform2f(P.mask, it.emissive ? 1.0f : 0.0f, it.outline ? 1.0f : 0.0f);
+    if (f.post) gl::Uniform2f(P.mask, it.emissive ? 1.0f : 0.0f, it.outline ? 1.0f : 0.0f);
     gl::BindVertexArray(g->vao);
     gl::DrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
     ++f.stats->draw_calls;

@@ -36,7 +36,7 @@ class SkinnedPass {
   };
   const Gpu* upload(const std::shared_ptr<const MeshData>& mesh);
 
-  Program prog_[4];  // by fog mode
+  Program prog_[4][2];  // by fog mode, mask
   GpuMeshCache<Gpu> meshes_;
   std::vector<float> bone_buffer_;
   RenderStats* f_stats_ = nullptr;  // the frame being drawn
