@@ -335,9 +335,10 @@ int main(int argc, char** argv) {
     std::vector<double> growth;
     for (size_t i = 0; i < a.size() && i < b.size(); ++i) growth.push_back(b[i] / a[i]);
     const double g = tl::median(growth);
-    const std::string name = std::string("crowd cost per agent, 1,000 against 50 (") + how + ")";
+    char name[80];
+    std::snprintf(name, sizeof name, "crowd cost per agent, 1,000 against 50 (%s)", how);
     std::printf("  %-58s %8.2f x  (%.2f us at 50, %.2f us at 1,000; %zu run(s), %.2f..%.2f x; target <= %.1f x) %s\n",
-                name.c_str(), g, tl::median(a), tl::median(b), growth.size(),
+                name, g, tl::median(a), tl::median(b), growth.size(),
                 *std::min_element(growth.begin(), growth.end()), *std::max_element(growth.begin(), growth.end()),
                 tl::kPerAgentGrowthTarget, g <= tl::kPerAgentGrowthTarget ? "MET" : "MISSED");
   }
