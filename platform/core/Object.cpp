@@ -233,9 +233,12 @@ void Object::set_rotation(Quat q) {
 void Object::world_pose(Vec3& position, Quat& rotation) const {
   Vec3 p = local_position;
   Quat q = local_rotation;
-  // The same operations in the same order as transform_point and rotation().
+  // The same operations in the same order as transform_point and rotation(), but for
+  // scaling by one, which changes no value.
   for (const Object* a = parent_; a; a = a->parent_) {
-    p = a->local_rotation * tl::scale(p, a->local_scale) + a->local_position;
+    const Vec3& s = a->local_scale;
+    if (s.x != 1 || s.y != 1 || s.z != 1) p = tl::scale(p, s);
+    p = a->local_rotation * p + a->local_position;
     q = a->local_rotation * q;
   }
   position = p;

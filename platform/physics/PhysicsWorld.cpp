@@ -411,11 +411,8 @@ void PhysicsWorld::Impl::insert(ColliderRec& c) {
   c.object->setWorldTransform(world_transform(c));
   world->addCollisionObject(c.object.get(), int(1u << c.layer), c.trigger ? kTriggerMask : kSolidMask);
   c.in_world = true;
-  if (!c.trigger) {
-    btVector3 lo, hi;
-    c.object->getCollisionShape()->getAabb(c.object->getWorldTransform(), lo, hi);
-    wake_region(lo, hi);
-  }
+  c.object->getCollisionShape()->getAabb(c.object->getWorldTransform(), c.box_lo, c.box_hi);
+  if (!c.trigger) wake_region(c.box_lo, c.box_hi);
 }
 
 void PhysicsWorld::Impl::extract(ColliderRec& c) {
@@ -427,11 +424,10 @@ void PhysicsWorld::Impl::extract(ColliderRec& c) {
     refresh_body(b);
     b.rigid->activate(true);
   } else if (c.in_world) {
-    btVector3 lo, hi;
-    c.object->getCollisionShape()->getAabb(c.object->getWorldTransform(), lo, hi);
     world->removeCollisionObject(c.object.get());
     c.in_world = false;
-    if (!c.trigger) wake_region(lo, hi);
+    // A solid one here is standalone, so its box is where it was last placed.
+    if (!c.trigger) wake_region(c.box_lo, c.box_hi);
   }
   forget_pairs(uint32_t(c.id), c.trigger);
 }
@@ -846,18 +842,16 @@ bool PhysicsWorld::set_pose(ColliderId id, Pose pose) {
   c->frame = to_bt(pose);
   if (c->in_world) {
     btCollisionObject& o = *c->object;
-    btVector3 lo0, hi0, lo1, hi1;
-    const btCollisionShape& shape = *o.getCollisionShape();
-    shape.getAabb(o.getWorldTransform(), lo0, hi0);
+    const btVector3 lo0 = c->box_lo, hi0 = c->box_hi;
     o.setWorldTransform(w.world_transform(*c));
-    shape.getAabb(o.getWorldTransform(), lo1, hi1);
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), c->box_lo, c->box_hi);
     if (c->trigger) {
       // Triggers stay awake, so Bullet refreshes their boxes every step anyway.
       w.world->updateSingleAabb(&o);
     } else {
-      w.follow_in_broadphase(o, lo1, hi1);
+      w.follow_in_broadphase(o, c->box_lo, c->box_hi);
       // Whatever rested on or lies in the way of a moved static collider must react.
-      w.wake_moved(lo0, hi0, lo1, hi1);
+      w.wake_moved(lo0, hi0, c->box_lo, c->box_hi);
     }
   }
   return true;

@@ -51,6 +51,7 @@ struct ColliderRec {
   std::unique_ptr<btTriangleIndexVertexArray> mesh;
 
   btTransform frame = btTransform::getIdentity();   // world pose, or relative to the body
+  btVector3 box_lo{0, 0, 0}, box_hi{0, 0, 0};        // standalone and solid: its shape's box where it was last placed
   btTransform offset = btTransform::getIdentity();  // shape within the collider's frame
   float thinnest = 0;                               // smallest half size, for swept collision
 
