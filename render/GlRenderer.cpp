@@ -1082,6 +1082,7 @@ void GlRenderer::draw_post(const PostPlan& plan, const PostEffects& e) {
 // ---- Interface
 
 void GlRenderer::draw_ui(const DrawList& list) {
+  ui_stats_ = {};
   if (list.ui.empty()) return;
   if (!text_.ok() && !text_warned_) {
     for (const UiCommand& cmd : list.ui)
@@ -1092,7 +1093,7 @@ void GlRenderer::draw_ui(const DrawList& list) {
       }
   }
   ui_textures_.set_plain(white_);
-  std::vector<UiQuadOut> quads = plan_ui(list.ui, text_, ui_textures_);
+  std::vector<UiQuadOut> quads = plan_ui(list.ui, text_, ui_textures_, ui_options_, &ui_stats_);
   if (quads.empty()) return;
   gl::BindFramebuffer(GL_FRAMEBUFFER, frame_->fbo);
   stats_.draw_calls += ui_painter_->draw(quads, frame_w_, frame_h_, [this](UiShade shade, uint32_t id) {

@@ -54,6 +54,10 @@ class GlRenderer {
   bool texture_size(TextureId id, int& width, int& height) const;
 
   TextEngine& text() { return text_; }
+  // How the interface is planned (benchmarks compare with drawing it command by command),
+  // and what the last frame's plan shaded.
+  void set_ui_plan(const UiPlanOptions& o) { ui_options_ = o; }
+  const UiPlanStats& ui_stats() const { return ui_stats_; }
   const RenderStats& stats() const { return stats_; }
   size_t cached_meshes() const { return meshes_.size(); }
   int frame_width() const { return frame_w_; }
@@ -126,6 +130,8 @@ class GlRenderer {
   // The interface (draw_ui): its programs, and what each texture holds where.
   std::unique_ptr<UiPainter> ui_painter_;
   UiTextureTable ui_textures_;
+  UiPlanOptions ui_options_;
+  UiPlanStats ui_stats_;
 };
 
 }  // namespace tl
