@@ -372,7 +372,7 @@ const GlRenderer::PostProgram* GlRenderer::post_program(int bits) {
   if (it != prog_->post.end()) return it->second.id ? &it->second : nullptr;
   std::string def;
   int bit = 0;
-  for (const char* name : {"THERMAL", "OUTLINE", "BLUR", "TINT", "BLEND_BLUR", "SHARP"})
+  for (const char* name : {"THERMAL", "OUTLINE", "BLUR", "TINT", "BLEND_BLUR", "SHARP", "COLD"})
     def += std::string("#define ") + name + " " + std::to_string((bits >> bit++) & 1) + "\n";
   std::string err;
   GLuint q = gl::build_program(shaders::post_vert, shaders::post_frag, &err, def);
@@ -981,7 +981,8 @@ void GlRenderer::end_camera() {
 constexpr float kSharpStreak = 3;
 
 // The camera's effects, each pass on the pixels it can change: the grade (thermal, tint)
-// reads the picture drawn aside in scene_ and writes the frame; the outline only reads the
+// reads the picture drawn aside in scene_ and writes the frame, reading the heat only round
+// hot meshes; the outline only reads the
 // mask and is blended over the picture inside the rectangle that can hold it; the radial
 // blur takes its taps at half size, and the sharp picture is kept only in its middle.
 void GlRenderer::draw_post(const PostPlan& plan, const PostEffects& e) {
@@ -997,10 +998,10 @@ void GlRenderer::draw_post(const PostPlan& plan, const PostEffects& e) {
   // Half size: the pixel at i covers the frame's 2i and 2i+1.
   const PixelRect hv{v.x0 / 2, v.y0 / 2, std::min((v.x1 + 1) / 2, half_->w), std::min((v.y1 + 1) / 2, half_->h)};
 
-  enum { kThermal = 1, kOutline = 2, kBlur = 4, kTint = 8, kBlendBlur = 16, kSharp = 32 };
+  enum { kThermal = 1, kOutline = 2, kBlur = 4, kTint = 8, kBlendBlur = 16, kSharp = 32, kCold = 64 };
   auto pass = [&](int bits, GLuint src, GLuint mask, GLuint dst_fbo, const PixelRect& area, Color outline) {
     const PostProgram* P = post_program(bits);
-    if (!P && (bits & (kThermal | kTint))) P = post_program(0);  // a plain copy keeps the camera's picture at least
+    if (!P && (bits & (kThermal | kTint | kCold))) P = post_program(0);  // a plain copy keeps the camera's picture at least
     if (!P) return;
     const bool half = bits & kBlur;
     gl::UseProgram(P->id);
@@ -1035,14 +1036,18 @@ void GlRenderer::draw_post(const PostPlan& plan, const PostEffects& e) {
   };
   const int grade = (plan.thermal ? kThermal : 0) | (plan.tint > 0 ? kTint : 0);
   Color rim = e.outline_color;
-  if (grade) {
+  if (plan.thermal) {
+    // Only hot bodies and their halo need the mask: the rest of the view is graded cold.
+    pass(kCold | (grade & kTint), scene_->color, 0, frame_->paint, v, rim);
+    for (const PixelRect& r : plan.hot) pass(grade, scene_->color, scene_->mask, frame_->paint, r, rim);
+  } else if (grade) {
     pass(grade, scene_->color, scene_->mask, frame_->paint, v, rim);
+  }
+  if (plan.tint > 0) {
     // Drawn after the tint, the rim takes the tint itself.
-    if (plan.tint > 0) {
-      rim.r *= 1 + (e.tint.r - 1) * plan.tint;
-      rim.g *= 1 + (e.tint.g - 1) * plan.tint;
-      rim.b *= 1 + (e.tint.b - 1) * plan.tint;
-    }
+    rim.r *= 1 + (e.tint.r - 1) * plan.tint;
+    rim.g *= 1 + (e.tint.g - 1) * plan.tint;
+    rim.b *= 1 + (e.tint.b - 1) * plan.tint;
   }
   if (plan.blur <= 0) {
     if (plan.outline()) blended(kOutline, 0, (grade ? scene_ : frame_)->mask, plan.rim, rim);

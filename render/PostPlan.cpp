@@ -8,6 +8,10 @@
 
 namespace tl {
 
+namespace {
+constexpr float kHaloReach = 5;  // post.frag.glsl's halo taps, in pixels along each axis
+}
+
 Mat4 camera_viewproj(const CameraView& cam, int vw, int vh) {
   float n = std::max(cam.near_clip, 1e-4f), far = std::max(cam.far_clip, n * 1.001f);
   Mat4 proj = projection_matrix(cam.fov, static_cast<float>(vw) / static_cast<float>(std::max(vh, 1)), n, far);
@@ -83,21 +87,30 @@ bool project(const Mat4& vp, const WorldBox& box, float& x0, float& y0, float& x
 
 }  // namespace
 
-PixelRect outline_region(const DrawList& list, const CameraView& cam, const PixelRect& viewport, float rim_width) {
-  if (viewport.empty()) return {};
+std::vector<PixelRect> marked_regions(const DrawList& list, const CameraView& cam, const PixelRect& viewport, Marked which,
+                                      float grow) {
+  std::vector<PixelRect> out;
+  if (viewport.empty()) return out;
   auto seen = [&](int layer) { return layer >= 0 && layer <= 31 && (cam.culling_mask & (1u << layer)); };
   const Mat4 vp = camera_viewproj(cam, viewport.width(), viewport.height());
-  float nx0 = std::numeric_limits<float>::max(), ny0 = nx0, nx1 = -nx0, ny1 = -nx0;
+  const float g = std::clamp(std::isfinite(grow) ? grow : 0.0f, 0.0f, 64.0f);
+  auto px = [](float ndc, int from, int size) {
+    return static_cast<float>(from) + (std::clamp(ndc, -2.0f, 2.0f) * 0.5f + 0.5f) * static_cast<float>(size);
+  };
   auto take = [&](const WorldBox& box) {
     float a, b, c, d;
     if (box.empty() || !project(vp, box, a, b, c, d)) return;
-    nx0 = std::min(nx0, a);
-    ny0 = std::min(ny0, b);
-    nx1 = std::max(nx1, c);
-    ny1 = std::max(ny1, d);
+    // To pixels, grown, cut to the viewport.
+    PixelRect r;
+    r.x0 = std::max(viewport.x0, static_cast<int>(std::floor(px(a, viewport.x0, viewport.width()) - g)));
+    r.y0 = std::max(viewport.y0, static_cast<int>(std::floor(px(b, viewport.y0, viewport.height()) - g)));
+    r.x1 = std::min(viewport.x1, static_cast<int>(std::ceil(px(c, viewport.x0, viewport.width()) + g)));
+    r.y1 = std::min(viewport.y1, static_cast<int>(std::ceil(px(d, viewport.y0, viewport.height()) + g)));
+    if (!r.empty()) out.push_back(r);
   };
+  const bool hot = which == Marked::Hot;
   for (const MeshInstance& mi : list.meshes) {
-    if (!mi.outline || !mi.mesh || !seen(mi.layer) || !finite(mi.world)) continue;
+    if (!(hot ? mi.material.emissive : mi.outline) || !mi.mesh || !seen(mi.layer) || !finite(mi.world)) continue;
     WorldBox box;
     box.add(mi.world, mi.mesh->bounds);
     for (const MeshLod& l : mi.lods)
@@ -105,7 +118,7 @@ PixelRect outline_region(const DrawList& list, const CameraView& cam, const Pixe
     take(box);
   }
   for (const SkinnedInstance& si : list.skinned) {
-    if (!si.outline || !si.mesh || !seen(si.layer)) continue;
+    if (!(hot ? si.emissive : si.outline) || !si.mesh || !seen(si.layer)) continue;
     // Each vertex is a weighted mean of its bones' placings of it, so it lies inside the
     // box that holds the mesh's bounds placed by every bone.
     WorldBox box;
@@ -121,18 +134,30 @@ PixelRect outline_region(const DrawList& list, const CameraView& cam, const Pixe
     if (si.mesh->far_detail) place(si.mesh->far_detail->bounds);
     take(box);
   }
-  if (nx0 > nx1) return {};
-  // To pixels, grown by the rim and a pixel for rounding, cut to the viewport.
-  const float grow = std::clamp(std::isfinite(rim_width) ? rim_width : 2.0f, 1.0f, 16.0f) + 1.0f;
-  auto px = [](float ndc, int from, int size) {
-    return static_cast<float>(from) + (std::clamp(ndc, -2.0f, 2.0f) * 0.5f + 0.5f) * static_cast<float>(size);
-  };
-  PixelRect r;
-  r.x0 = std::max(viewport.x0, static_cast<int>(std::floor(px(nx0, viewport.x0, viewport.width()) - grow)));
-  r.y0 = std::max(viewport.y0, static_cast<int>(std::floor(px(ny0, viewport.y0, viewport.height()) - grow)));
-  r.x1 = std::min(viewport.x1, static_cast<int>(std::ceil(px(nx1, viewport.x0, viewport.width()) + grow)));
-  r.y1 = std::min(viewport.y1, static_cast<int>(std::ceil(px(ny1, viewport.y0, viewport.height()) + grow)));
-  return r.empty() ? PixelRect{} : r;
+  return out;
+}
+
+PixelRect bounding(const std::vector<PixelRect>& rects) {
+  if (rects.empty()) return {};
+  PixelRect r = rects[0];
+  for (const PixelRect& o : rects) r = {std::min(r.x0, o.x0), std::min(r.y0, o.y0), std::max(r.x1, o.x1), std::max(r.y1, o.y1)};
+  return r;
+}
+
+std::vector<PixelRect> merged(std::vector<PixelRect> rects, size_t most) {
+  auto overlap = [](const PixelRect& a, const PixelRect& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; };
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (size_t i = 0; i < rects.size() && !joined; ++i)
+      for (size_t j = i + 1; j < rects.size() && !joined; ++j)
+        if (overlap(rects[i], rects[j])) {
+          rects[i] = bounding({rects[i], rects[j]});
+          rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+          joined = true;
+        }
+  }
+  if (rects.size() > most) rects = {bounding(rects)};
+  return rects;
 }
 
 PostPlan plan_post(const DrawList& list, const CameraView& cam, const PixelRect& viewport) {
@@ -142,8 +167,11 @@ PostPlan plan_post(const DrawList& list, const CameraView& cam, const PixelRect&
   p.blur = std::clamp(std::isfinite(e.radial_blur) ? e.radial_blur : 0.0f, 0.0f, 2.0f);
   p.tint = std::clamp(std::isfinite(e.tint_strength) ? e.tint_strength : 0.0f, 0.0f, 1.0f);
   p.thermal = e.thermal;
+  // The halo reads the heat 5 pixels away on the diagonals; one more for rounding.
+  if (p.thermal) p.hot = merged(marked_regions(list, cam, viewport, Marked::Hot, kHaloReach + 1), 16);
   p.rim_width = std::clamp(std::isfinite(e.outline_width) ? e.outline_width : 2.0f, 1.0f, 16.0f);
-  if (e.outline && e.outline_color.a > 0) p.rim = outline_region(list, cam, viewport, p.rim_width);
+  // The rim reaches its width out from an outlined pixel; one more for rounding.
+  if (e.outline && e.outline_color.a > 0) p.rim = bounding(marked_regions(list, cam, viewport, Marked::Outlined, p.rim_width + 1));
   return p;
 }
 

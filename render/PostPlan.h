@@ -3,6 +3,8 @@
 // the mask (heat, outline) is written, and where on screen the outline can appear at all.
 // Plain math, no GL: the software rasteriser pays for every pixel a pass covers, so the
 // renderer keeps each pass to the pixels it can change.
+#include <vector>
+
 #include "render/DrawList.h"
 
 namespace tl {
@@ -20,6 +22,9 @@ struct PostPlan {
   float blur = 0;        // radial blur amount, 0 off
   float tint = 0;        // tint strength, 0 off
   bool thermal = false;
+  // Thermal: where hot meshes and their halo may be; the rest of the view is graded as
+  // cold without reading the mask.
+  std::vector<PixelRect> hot;
   PixelRect rim;         // where the outline may be drawn; empty: no outlined mesh in view
   float rim_width = 2;   // pixels
 
@@ -34,9 +39,15 @@ struct PostPlan {
 // The camera's view-projection as the renderer draws it into a viewport of vw x vh.
 Mat4 camera_viewproj(const CameraView& cam, int vw, int vh);
 
-// The screen rectangle, grown by the outline's width and clipped to the viewport, that holds
-// every mesh flagged `outline` this camera sees; empty when there is none.
-PixelRect outline_region(const DrawList& list, const CameraView& cam, const PixelRect& viewport, float rim_width);
+enum class Marked { Outlined, Hot };
+// The screen rectangle of each mesh this camera sees that is outlined (or hot: emissive),
+// grown by `grow` pixels and clipped to the viewport; none when none is in view.
+std::vector<PixelRect> marked_regions(const DrawList& list, const CameraView& cam, const PixelRect& viewport, Marked which,
+                                      float grow);
+PixelRect bounding(const std::vector<PixelRect>& rects);
+// Overlapping rectangles joined into their bounding one until none overlap; with more than
+// `most` left, the bounding one of all.
+std::vector<PixelRect> merged(std::vector<PixelRect> rects, size_t most);
 
 PostPlan plan_post(const DrawList& list, const CameraView& cam, const PixelRect& viewport);
 

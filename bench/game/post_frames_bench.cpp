@@ -165,6 +165,46 @@ void BM_KillCameraCinematic(benchmark::State& state) {
   frames(state, [&] { return g.in_flight() || g.start_shot(0); });
 }
 
+// The passes alone: one camera over a plain ground with a box on it, so that what each
+// effect adds to the frame stands out against BM_Bare/none.
+void BM_Bare(benchmark::State& state) {
+  Game& g = game();
+  if (!g.renderer) return state.SkipWithError(("no GL here: " + g.error).c_str());
+  static auto ground = std::make_shared<MeshData>(meshgen::grid(400, 400, 8, 8, {}, [](Vec3, Vec3) { return Color{0.3f, 0.5f, 0.25f, 1}; }));
+  static auto box = std::make_shared<MeshData>(meshgen::box({2, 2, 2}, Color{0.6f, 0.4f, 0.2f, 1}));
+  DrawList d;
+  CameraView cam;
+  cam.position = {0, 2, -8};
+  cam.rotation = Quat::euler(8, 0, 0);
+  d.cameras.push_back(cam);
+  d.meshes.push_back({ground, Mat4{}, {}});
+  d.meshes.push_back({box, Mat4::trs({0, 1, 0}, Quat::euler(0, 30, 0), Vec3::one()), {}});
+  d.meshes.back().material.emissive = true;
+  d.meshes.back().outline = true;
+  PostEffects& e = d.cameras[0].effects;
+  switch (state.range(0)) {
+    case 1: e.outline = true; break;
+    case 2: e.thermal = true; e.tint_strength = 0.35f; e.tint = {1, 0.45f, 0.15f, 1}; break;
+    case 3: e.radial_blur = 0.4f; break;
+    case 4: e.radial_blur = 0.4f; e.outline = true; break;
+    default: break;
+  }
+  const char* names[] = {"none", "outline", "thermal", "blur", "blur+outline"};
+  state.SetLabel(names[state.range(0)]);
+  g.renderer->render(d, kW, kH);
+  g.renderer->finish();
+  double cpu = 0;
+  for (auto _ : state) {
+    double c0 = cpu_ms();
+    g.renderer->render(d, kW, kH);
+    g.renderer->finish();
+    cpu += cpu_ms() - c0;
+  }
+  state.counters["gl_cpu_ms"] = cpu / static_cast<double>(state.iterations());
+  state.counters["draw_calls"] = g.renderer->stats().draw_calls;
+}
+BENCHMARK(BM_Bare)->DenseRange(0, 4)->Iterations(kFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 BENCHMARK(BM_Scoped)->Iterations(kFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScopedThermal)->Iterations(kFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KillCameraFollow)->Iterations(kFrames)->Unit(benchmark::kMillisecond)->UseRealTime();

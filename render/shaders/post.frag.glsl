@@ -1,5 +1,6 @@
 // Built per pass and combination of effects, for the same reason as the fog:
-//   THERMAL and/or TINT: the grade, reading the camera's picture drawn aside;
+//   THERMAL and/or TINT: the grade, reading the camera's picture drawn aside (COLD: the
+//   thermal grade of what is far from anything hot, without reading the mask);
 //   OUTLINE: the rim, reading only the mask, blended over the picture;
 //   BLUR: the radial blur's taps, into a target of half the size;
 //   BLEND_BLUR: that blurred picture laid back over the sharp one, more of it the longer
@@ -47,11 +48,16 @@ void main() {
 #endif
 #else
   vec3 c = texture(u_scene, uv).rgb;
-#if THERMAL
+#if THERMAL || COLD
+#if COLD
+  // Where no hot mesh is near: no heat, no halo.
+  const float heat = 0.0, glow = 0.0;
+#else
   float heat = texture(u_mask, uv).r;
   float glow = 0.0;
   for (int i = 4; i < 8; ++i) glow += texture(u_mask, inside(uv + kDirs[i] * u_texel * 5.0)).r;
   glow *= 0.25;
+#endif
   float l = dot(c, vec3(0.299, 0.587, 0.114));
   vec3 world = vec3(0.015, 0.04, 0.055) + vec3(0.05, 0.2, 0.22) * l;
   // Hot bodies keep a little of their shading; heat bleeds out around them as a halo.

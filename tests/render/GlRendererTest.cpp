@@ -428,16 +428,21 @@ TEST_F(RendererTest, RadialBlurStreaksAwayFromItsSharpCentre) {
 // The outline is drawn only around where outlined meshes are on screen: it must still
 // close all the way round a mesh however that mesh is placed, and cost no pass when none
 // is in view.
-TEST_F(RendererTest, OutlinesCloseRoundTheirMeshWhereverItIs) {
-  auto red_box = std::make_shared<MeshData>(meshgen::box({2, 2, 2}, Color::red()));
-  // One bone carries the whole box: where it is drawn follows the bone, not the object.
-  auto skinned_box = std::make_shared<MeshData>(meshgen::box({2, 2, 2}, Color::red()));
+// A box that one bone carries whole: where it is drawn follows the bone, not the object.
+std::shared_ptr<MeshData> one_bone_box(Color c) {
+  auto box = std::make_shared<MeshData>(meshgen::box({2, 2, 2}, c));
   auto skeleton = std::make_shared<MeshSkeleton>();
   skeleton->bone_paths = {"Body"};
   skeleton->inverse_bind = {Mat4{}};
-  skinned_box->skeleton = skeleton;
-  skinned_box->bone_indices.assign(skinned_box->positions.size(), {0, 0, 0, 0});
-  skinned_box->bone_weights.assign(skinned_box->positions.size(), {1, 0, 0, 0});
+  box->skeleton = skeleton;
+  box->bone_indices.assign(box->positions.size(), {0, 0, 0, 0});
+  box->bone_weights.assign(box->positions.size(), {1, 0, 0, 0});
+  return box;
+}
+
+TEST_F(RendererTest, OutlinesCloseRoundTheirMeshWhereverItIs) {
+  auto red_box = std::make_shared<MeshData>(meshgen::box({2, 2, 2}, Color::red()));
+  auto skinned_box = one_bone_box(Color::red());
   struct Case {
     const char* name;
     CameraView cam;
@@ -519,6 +524,67 @@ TEST_F(RendererTest, OutlinesCloseRoundTheirMeshWhereverItIs) {
   d.cameras[0].effects.outline = true;
   frame(d);
   EXPECT_EQ(renderer_->stats().draw_calls, plain_calls);
+}
+
+// The thermal grade reads the heat only round hot meshes: hot bodies still glow with their
+// halo, wherever they are drawn, and the rest of the view is the dark thermal world.
+TEST_F(RendererTest, ThermalLightsHotBodiesAndTheirHaloWhereverTheyAre) {
+  auto box = std::make_shared<MeshData>(meshgen::box({2, 2, 2}, Color{0.5f, 0.5f, 0.5f, 1}));
+  auto skinned = one_bone_box(Color{0.5f, 0.5f, 0.5f, 1});
+  struct Case {
+    const char* name;
+    bool skinned;
+    Mat4 placed;  // skinned: its bone
+    float vx;     // the viewport's left edge; it is half the screen wide then
+  };
+  const Case cases[] = {
+      {"in front", false, Mat4::trs({0.5f, 0, 0}, Quat{}, Vec3::one()), 0},
+      {"skinned, carried by its bone", true, Mat4::trs({-2.5f, 0.8f, 0}, Quat{}, Vec3::one()), 0},
+      {"in the right half of the screen", false, Mat4::trs({-1, -0.5f, 0}, Quat{}, Vec3::one()), 0.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawList d;
+    d.cameras.push_back(look({0, 0, -9}, {0, 0, 0}));
+    d.cameras[0].clear = ClearMode::Color;
+    d.cameras[0].clear_color = {0.6f, 0.7f, 0.8f, 1};
+    if (c.vx > 0) {
+      d.cameras[0].viewport_x = c.vx;
+      d.cameras[0].viewport_w = 0.5f;
+    }
+    d.cameras[0].effects.thermal = true;
+    if (c.skinned) {
+      SkinnedInstance si;
+      si.mesh = skinned;
+      si.bones = {c.placed};
+      si.unlit = si.emissive = true;
+      d.skinned.push_back(si);
+    } else {
+      MeshInstance mi{box, c.placed, {}};
+      mi.material.unlit = mi.material.emissive = true;
+      d.meshes.push_back(mi);
+    }
+    Frame f = frame(d);
+    const int x0 = static_cast<int>(c.vx * W), x1 = W;
+    int hot = 0, rows = 0, lit = 0, y_lo = H, y_hi = -1;
+    for (int y = 0; y < H; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (f.lum(x, y) > 0.6f) ++hot, y_lo = std::min(y_lo, y), y_hi = std::max(y_hi, y);
+    ASSERT_GT(hot, 300) << "the hot body does not glow";
+    // Across the middle rows of the body, the halo shows 4 pixels out on both sides and is
+    // gone 12 pixels out.
+    for (int y = y_lo + (y_hi - y_lo) / 3; y < y_hi - (y_hi - y_lo) / 3; ++y) {
+      int lo = x1, hi = -1;
+      for (int x = x0; x < x1; ++x)
+        if (f.lum(x, y) > 0.6f) lo = std::min(lo, x), hi = std::max(hi, x);
+      if (lo - 12 < x0 || hi + 12 >= x1) continue;
+      ++rows;
+      lit += f.at(lo - 4, y)[0] > f.at(lo - 12, y)[0] + 40 && f.at(hi + 4, y)[0] > f.at(hi + 12, y)[0] + 40;
+    }
+    EXPECT_GT(rows, 10);
+    EXPECT_GE(lit, rows * 9 / 10) << "the halo is cut on " << rows - lit << " of " << rows << " rows";
+    EXPECT_LT(f.mean_lum(x0, 0, x0 + 20, 20), 0.2f) << "the world away from the body is not dark";
+  }
 }
 
 // A mesh too big to draw whole (a level's ground) is drawn in pieces culled one by one:
