@@ -1031,17 +1031,21 @@ void GlRenderer::draw_post(const PostPlan& plan, const PostEffects& e) {
   auto blended = [&](int bits, GLuint src, GLuint mask, const PixelRect& area, Color c) {
     gl::Enable(GL_BLEND);
     gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-    pass(bits, src, mask, frame_->paint, area, c);
+    // Reading the frame's own mask, it writes through the framebuffer without it.
+    pass(bits, src, mask, mask == frame_->mask ? frame_->paint : frame_->fbo, area, c);
     gl::Disable(GL_BLEND);
   };
+  // The frame's own framebuffer, without its mask, unless a pass reads that mask (the
+  // colour-only one then): the same framebuffer as the interface's after it.
+  set_mask_writes(*frame_, false);
   const int grade = (plan.thermal ? kThermal : 0) | (plan.tint > 0 ? kTint : 0);
   Color rim = e.outline_color;
   if (plan.thermal) {
     // Only hot bodies and their halo need the mask: the rest of the view is graded cold.
-    pass(kCold | (grade & kTint), scene_->color, 0, frame_->paint, v, rim);
-    for (const PixelRect& r : plan.hot) pass(grade, scene_->color, scene_->mask, frame_->paint, r, rim);
+    pass(kCold | (grade & kTint), scene_->color, 0, frame_->fbo, v, rim);
+    for (const PixelRect& r : plan.hot) pass(grade, scene_->color, scene_->mask, frame_->fbo, r, rim);
   } else if (grade) {
-    pass(grade, scene_->color, scene_->mask, frame_->paint, v, rim);
+    pass(grade, scene_->color, scene_->mask, frame_->fbo, v, rim);
   }
   if (plan.tint > 0) {
     // Drawn after the tint, the rim takes the tint itself.
@@ -1058,7 +1062,7 @@ void GlRenderer::draw_post(const PostPlan& plan, const PostEffects& e) {
     pass(kBlur, frame_->color, 0, half_->fbo, hv, rim);
     blended(kBlendBlur, half_->color, 0, v, rim);
   } else if (!post_program(kBlur) || !post_program(kBlendBlur | kSharp)) {
-    pass(0, scene_->color, 0, frame_->paint, v, rim);  // a plain copy keeps the camera's picture at least
+    pass(0, scene_->color, 0, frame_->fbo, v, rim);  // a plain copy keeps the camera's picture at least
   } else {
     if (plan.outline()) {
       gl::Enable(GL_BLEND);
@@ -1071,13 +1075,13 @@ void GlRenderer::draw_post(const PostPlan& plan, const PostEffects& e) {
     // copy here), then the sharp middle, where the streaks are under a few pixels.
     gl::Disable(GL_SCISSOR_TEST);
     gl::BindFramebuffer(GL_READ_FRAMEBUFFER, half_->fbo);
-    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_->paint);
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_->fbo);
     gl::BlitFramebuffer(hv.x0, hv.y0, hv.x1, hv.y1, v.x0, v.y0, v.x1, v.y1, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     gl::Enable(GL_SCISSOR_TEST);
     const int r = static_cast<int>(std::ceil(std::min(kSharpStreak / (0.3f * plan.blur), 32768.0f))) + 2;
     const int cx = static_cast<int>(bc.x * W), cy = static_cast<int>(bc.y * H);
     PixelRect middle{std::max(cx - r, v.x0), std::max(cy - r, v.y0), std::min(cx + r, v.x1), std::min(cy + r, v.y1)};
-    if (!middle.empty()) pass(kBlendBlur | kSharp, half_->color, scene_->color, frame_->paint, middle, rim);
+    if (!middle.empty()) pass(kBlendBlur | kSharp, half_->color, scene_->color, frame_->fbo, middle, rim);
   }
   gl::ActiveTexture(GL_TEXTURE1);
   gl::BindTexture(GL_TEXTURE_2D, 0);
