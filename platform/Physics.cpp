@@ -97,57 +97,56 @@ class PhysicsSystem : public SceneSystem {
     moved_.clear();
     Object::pose_sink_drained();
     ++sync_no_;
-    std::vector<uint64_t>& st = sync_statics_;
-    std::vector<uint64_t>& bd = sync_bodies_;
-    std::vector<uint64_t>& ch = sync_characters_;
+    std::vector<StaticRec*>& st = sync_statics_;
+    std::vector<BodyRec*>& bd = sync_bodies_;
+    std::vector<CharRec*>& ch = sync_characters_;
     st.clear();
     bd.clear();
     ch.clear();
+    // Everything in the sink is alive and watched, and carries its own watch record.
     for (Object* o : draining_) {
-      auto it = watched_.find(o);
-      if (it == watched_.end() || !it->second.token->alive) continue;
-      for (WatchEntry& w : it->second.entries) {
+      auto* watch = static_cast<Watch*>(o->pose_watch_data());
+      if (!watch) continue;
+      for (WatchEntry& w : watch->entries) {
         if (w.synced == sync_no_) continue;
         w.synced = sync_no_;
-        (w.kind == Kind::Static ? st : w.kind == Kind::Body ? bd : ch).push_back(w.id);
+        switch (w.kind) {
+          case Kind::Static: st.push_back(static_cast<StaticRec*>(w.rec)); break;
+          case Kind::Body: bd.push_back(static_cast<BodyRec*>(w.rec)); break;
+          case Kind::Character: ch.push_back(static_cast<CharRec*>(w.rec)); break;
+        }
       }
     }
     draining_.clear();
-    for (uint64_t id : st) {
-      auto r = statics_.find(id);
-      if (r == statics_.end() || !r->second.token->alive) continue;
-      StaticRec& rec = r->second;
+    for (StaticRec* rec : st) {
+      if (!rec->token->alive) continue;
       Pose p;
-      rec.collider->object().world_pose(p.position, p.rotation);
-      if (!same(p, rec.last)) {
-        world.set_pose(static_cast<ColliderId>(id), p);
-        rec.last = p;
+      rec->object->world_pose(p.position, p.rotation);
+      if (!same(p, rec->last)) {
+        world.set_pose(static_cast<ColliderId>(rec->id), p);
+        rec->last = p;
       }
     }
     // Kinematic bodies are placed every step, moved or not.
     for (uint64_t id : kinematic_)
-      if (auto r = bodies_.find(id); r != bodies_.end() && r->second.token->alive && r->second.body->is_kinematic) bd.push_back(id);
-    for (uint64_t id : bd) {
-      auto r = bodies_.find(id);
-      if (r == bodies_.end() || !r->second.token->alive) continue;
-      BodyRec& rec = r->second;
-      if (rec.synced == sync_no_) continue;
-      rec.synced = sync_no_;
+      if (auto r = bodies_.find(id); r != bodies_.end() && r->second.token->alive && r->second.body->is_kinematic)
+        bd.push_back(&r->second);
+    for (BodyRec* rec : bd) {
+      if (!rec->token->alive || rec->synced == sync_no_) continue;
+      rec->synced = sync_no_;
       Pose p;
-      rec.body->object().world_pose(p.position, p.rotation);
-      if (rec.body->is_kinematic || !same(p, rec.last)) {
-        world.set_body_pose(static_cast<BodyId>(id), p);
-        rec.last = p;
+      rec->object->world_pose(p.position, p.rotation);
+      if (rec->body->is_kinematic || !same(p, rec->last)) {
+        world.set_body_pose(static_cast<BodyId>(rec->id), p);
+        rec->last = p;
       }
     }
-    for (uint64_t id : ch) {
-      auto r = characters_.find(id);
-      if (r == characters_.end() || !r->second.token->alive) continue;
-      CharRec& rec = r->second;
-      Vec3 p = rec.controller->object().position();
-      if (distance(p, rec.last) > 1e-5f) {
-        world.set_character_position(static_cast<ControllerId>(id), p);
-        rec.last = p;
+    for (CharRec* rec : ch) {
+      if (!rec->token->alive) continue;
+      Vec3 p = rec->object->position();
+      if (distance(p, rec->last) > 1e-5f) {
+        world.set_character_position(static_cast<ControllerId>(rec->id), p);
+        rec->last = p;
       }
     }
   }
@@ -235,6 +234,7 @@ class PhysicsSystem : public SceneSystem {
   struct WatchEntry {
     Kind kind;
     uint64_t id;
+    void* rec;  // its record in statics_, bodies_ or characters_
     uint64_t synced = 0;
   };
   struct Watch {
@@ -243,11 +243,11 @@ class PhysicsSystem : public SceneSystem {
     std::vector<WatchEntry> entries;
   };
 
-  void watch(Object& o, Kind kind, uint64_t id) {
+  void watch(Object& o, Kind kind, uint64_t id, void* rec) {
     Watch& w = watched_[&o];
     if (w.entries.empty()) w = {&o, o.life_token(), {}};
-    w.entries.push_back({kind, id});
-    o.watch_pose(&moved_);
+    w.entries.push_back({kind, id, rec});
+    o.watch_pose(&moved_, &w);
     refresh_alone(w);
   }
   // A body alone on its object gets its pose written back without reporting the object; a
@@ -292,8 +292,8 @@ class PhysicsSystem : public SceneSystem {
       return;
     }
     b.world_id = static_cast<uint64_t>(id);
-    bodies_[b.world_id] = {&b, b.life_token(), d.pose};
-    watch(b.object(), Kind::Body, b.world_id);
+    BodyRec& rec = bodies_[b.world_id] = {&b, b.life_token(), d.pose, &b.object(), b.world_id};
+    watch(b.object(), Kind::Body, b.world_id, &rec);
     if (d.kinematic) kinematic_.push_back(b.world_id);
     if (b.pending_velocity.sqr_length() > 0) world.set_velocity(id, b.pending_velocity);
     if (b.pending_angular.sqr_length() > 0) world.set_angular_velocity(id, b.pending_angular);
@@ -324,8 +324,8 @@ class PhysicsSystem : public SceneSystem {
         return;
       }
       c.world_id = static_cast<uint64_t>(id);
-      characters_[c.world_id] = {cc, c.life_token(), d.position};
-      watch(o, Kind::Character, c.world_id);
+      CharRec& rec = characters_[c.world_id] = {cc, c.life_token(), d.position, &o, c.world_id};
+      watch(o, Kind::Character, c.world_id, &rec);
       adopt_parts(*cc);
       return;
     }
@@ -385,8 +385,8 @@ class PhysicsSystem : public SceneSystem {
     if (rb && rb->world_id && !static_shape) {
       attached_[c.world_id] = {&c, c.life_token(), rb->world_id};
     } else {
-      statics_[c.world_id] = {&c, c.life_token(), {o.position(), o.rotation()}};
-      watch(o, Kind::Static, c.world_id);
+      StaticRec& rec = statics_[c.world_id] = {&c, c.life_token(), {o.position(), o.rotation()}, &o, c.world_id};
+      watch(o, Kind::Static, c.world_id, &rec);
     }
   }
 
@@ -429,11 +429,15 @@ class PhysicsSystem : public SceneSystem {
     Collider* collider;
     LifeTokenPtr token;
     Pose last;
+    Object* object;
+    uint64_t id;
   };
   struct BodyRec {
     Rigidbody* body;
     LifeTokenPtr token;
     Pose last;
+    Object* object;
+    uint64_t id;
     uint64_t synced = 0;
     bool alone = false;  // the only thing on its object that the world mirrors
   };
@@ -446,6 +450,8 @@ class PhysicsSystem : public SceneSystem {
     CharacterController* controller;
     LifeTokenPtr token;
     Vec3 last;
+    Object* object = nullptr;
+    uint64_t id = 0;
   };
 
   Scene& scene_;
@@ -459,7 +465,10 @@ class PhysicsSystem : public SceneSystem {
   // Pose sync of what moved: the objects the transforms reported since the last step.
   std::unordered_map<const Object*, Watch> watched_;
   std::vector<Object*> moved_, draining_;
-  std::vector<uint64_t> sync_statics_, sync_bodies_, sync_characters_, kinematic_;
+  std::vector<StaticRec*> sync_statics_;
+  std::vector<BodyRec*> sync_bodies_;
+  std::vector<CharRec*> sync_characters_;
+  std::vector<uint64_t> kinematic_;
   uint64_t sync_no_ = 0;
 };
 

@@ -14,6 +14,7 @@ Object::Object(Scene* scene, std::string n) : name(std::move(n)), scene_(scene) 
 
 Object::~Object() {
   token_->alive = false;
+  if (pose_sink_) std::erase(*pose_sink_, this);
   // Components go before children so a component's destructor still sees its subtree.
   for (auto& c : components_) c->token_->alive = false;
   components_.clear();
@@ -193,16 +194,20 @@ void Object::set_mirrored_pose(Vec3 position, const Quat* rotation) {
   moved_epoch_ = was;
 }
 
-void Object::watch_pose(std::vector<Object*>* sink) {
+void Object::watch_pose(std::vector<Object*>* sink, void* data) {
   if (!sink) return;
   pose_sink_ = sink;
+  pose_watch_data_ = data;
   ++pose_watches_;
   sink->push_back(this);
 }
 
 void Object::unwatch_pose(std::vector<Object*>* sink) {
   if (pose_sink_ != sink || pose_watches_ == 0) return;
-  if (--pose_watches_ == 0) pose_sink_ = nullptr;
+  if (--pose_watches_ > 0) return;
+  std::erase(*sink, this);
+  pose_sink_ = nullptr;
+  pose_watch_data_ = nullptr;
 }
 
 Vec3 Object::lossy_scale() const {

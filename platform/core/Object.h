@@ -137,11 +137,14 @@ class Object {
 
   // Pose watching, for a mirror of world poses (the physics world) that syncs only what
   // moved. A watched object is put in `sink` (once, until the next drain) whenever its
-  // world pose may have changed: its own transform, an ancestor's, or its parent. The
-  // sink may also hold objects destroyed since: its owner must check what it reads.
-  // Watching puts the object in the sink once at the start.
-  void watch_pose(std::vector<Object*>* sink);
+  // world pose may have changed: its own transform, an ancestor's, or its parent.
+  // Watching puts the object in the sink once at the start. An object leaves the sink when
+  // its last watch ends or it is destroyed, so everything in the sink is alive and
+  // watched. `data` is whatever the sink's owner keeps about the object, handed back by
+  // pose_watch_data() while it is watched.
+  void watch_pose(std::vector<Object*>* sink, void* data = nullptr);
   void unwatch_pose(std::vector<Object*>* sink);
+  void* pose_watch_data() const { return pose_watch_data_; }
   // For a sink's owner writing back a pose it mirrors itself (a physics body after a step):
   // set_position and, given one, set_rotation, reporting what lies below the object but not
   // the object itself, whose later writes report it as usual.
@@ -238,6 +241,7 @@ class Object {
   // Pose watching: where this object goes when it moves, and the sink drain (epoch) in
   // which this subtree was last walked; a walk stops at a node already walked since.
   std::vector<Object*>* pose_sink_ = nullptr;
+  void* pose_watch_data_ = nullptr;
   uint32_t pose_watches_ = 0;
   uint32_t moved_epoch_ = 0;
   static inline std::atomic<uint32_t> pose_epoch_{1};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -129,6 +130,32 @@ TEST(PoseWatch, AnObjectWatchedAfterItsBranchMovedIsStillReported) {
   mover.set_parent(t.mid, false);
   t.mid->local_position = {0, 5, 0};
   EXPECT_EQ(t.reported(&mover), 1);
+}
+
+// The sink's owner reads the objects in it and what it keeps about them: an object that is
+// no longer watched, or no longer exists, must not be left there.
+TEST(PoseWatch, TheSinkHoldsOnlyWatchedObjectsThatExist) {
+  Tree t;
+  int record = 0;
+  Object& spare = t.engine.active_scene()->create("Spare", t.mid);
+  spare.watch_pose(&t.sink, &record);
+  spare.watch_pose(&t.sink, &record);  // a collider and a body on it
+  EXPECT_EQ(spare.pose_watch_data(), &record);
+  t.drain();
+  t.mid->local_position = {0, 1, 0};
+  ASSERT_EQ(t.reported(&spare), 1);
+  spare.unwatch_pose(&t.sink);
+  EXPECT_EQ(t.reported(&spare), 1);  // still watched once
+  spare.unwatch_pose(&t.sink);
+  EXPECT_EQ(t.reported(&spare), 0);
+  EXPECT_EQ(spare.pose_watch_data(), nullptr);
+  // Reported, then destroyed with its branch before the drain.
+  ASSERT_EQ(t.reported(t.leaf), 1);
+  const auto gone = reinterpret_cast<std::uintptr_t>(t.leaf);
+  t.engine.active_scene()->destroy(*t.mid);
+  t.engine.frame(0.02f);
+  EXPECT_TRUE(std::none_of(t.sink.begin(), t.sink.end(),
+                           [&](Object* o) { return reinterpret_cast<std::uintptr_t>(o) == gone; }));
 }
 
 }  // namespace
