@@ -475,6 +475,21 @@ class Planner {
     xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
     std::sort(ys.begin(), ys.end());
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    // Hundreds of scattered rectangles would make a region grid too big to walk each
+    // frame: then each is drawn as it is, in its place.
+    constexpr double kMaxRegions = 65536;
+    if (static_cast<double>(xs.size()) * static_cast<double>(ys.size()) > kMaxRegions) {
+      for (int i : plains) {
+        const Item& it = items_[static_cast<size_t>(i)];
+        UiQuadOut q;
+        set_rect(q, it.box);
+        q.color = it.color;
+        q.blend = !solid(it.color.a);
+        placed.push_back({2 * i, i, q});
+      }
+      xs.clear();
+      ys.clear();
+    }
 
     struct Run {
       Box box;

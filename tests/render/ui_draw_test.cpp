@@ -158,6 +158,12 @@ TEST_F(UiPlanTest, PlannedPictureIsTheSameAsEveryCommandDrawnInOrder) {
     lifted_or_hidden += planned.pixels_out < reference.pixels_out;
     EXPECT_LT(painted(d, true).max_diff(painted(d, false)), 1e-4f);
   }
+  // Too many scattered rectangles to cut into regions: still the same picture.
+  DrawList many;
+  for (int i = 0; i < 400; ++i)
+    many.quad({uni(-10, 150), uni(-10, 110), uni(2, 30), uni(2, 30)}, Color{uni(0, 1), uni(0, 1), uni(0, 1), alphas[pick(5)]});
+  many.text({10, 10, 140, 100}, "Herd", 30, Color::white());
+  EXPECT_LT(painted(many, true).max_diff(painted(many, false)), 1e-4f);
   // Else the comparison above would hold for a plan that changed nothing.
   EXPECT_GT(lifted_or_hidden, 60) << "the plan seldom saved anything: " << lifted_or_hidden;
 }
