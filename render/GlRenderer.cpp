@@ -571,11 +571,12 @@ void GlRenderer::ensure_targets(int w, int h) {
     return t;
   };
   // Cameras draw straight into the frame (which so has a mask too) unless a pass has to read
-  // their whole picture (the grade): that is drawn aside in scene_. The radial blur's taps go
-  // into half_, a quarter of the pixels.
+  // their whole picture (grade, blur): that is drawn aside in scene_. The radial blur's taps
+  // go into half_ near its centre and quarter_ further out.
   frame_ = make(w, h, true, true);
   scene_ = make(w, h, true, true);
   half_ = make(std::max(w / 2, 1), std::max(h / 2, 1), false, false);
+  quarter_ = make(std::max(w / 4, 1), std::max(h / 4, 1), false, false);
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -979,6 +980,8 @@ void GlRenderer::end_camera() {
 // Radial blur streaks shorter than this many pixels show the sharp picture, longer ones the
 // blurred one (post.frag.glsl blends between them over the same lengths).
 constexpr float kSharpStreak = 3;
+// Streaks shorter than this are blurred at half size, longer ones at a quarter.
+constexpr float kFineStreak = 24;
 
 // The camera's effects, each pass on the pixels it can change: the grade (thermal, tint)
 // reads the picture drawn aside in scene_ and writes the frame, reading the heat only round
@@ -995,22 +998,24 @@ void GlRenderer::draw_post(const PostPlan& plan, const PostEffects& e) {
   const float W = static_cast<float>(frame_w_), H = static_cast<float>(frame_h_);
   const Vec2 bc{(static_cast<float>(v.x0) + std::clamp(e.blur_center.x, 0.0f, 1.0f) * static_cast<float>(v.width())) / W,
                 (static_cast<float>(v.y0) + std::clamp(e.blur_center.y, 0.0f, 1.0f) * static_cast<float>(v.height())) / H};
-  // Half size: the pixel at i covers the frame's 2i and 2i+1.
-  const PixelRect hv{v.x0 / 2, v.y0 / 2, std::min((v.x1 + 1) / 2, half_->w), std::min((v.y1 + 1) / 2, half_->h)};
+  // At half and quarter size the pixel at i covers the frame's n*i .. n*i+n-1.
+  auto shrunk = [](const PixelRect& r, int n, const Target& t) {
+    return PixelRect{r.x0 / n, r.y0 / n, std::min((r.x1 + n - 1) / n, t.w), std::min((r.y1 + n - 1) / n, t.h)};
+  };
+  const PixelRect hv = shrunk(v, 2, *half_), qv = shrunk(v, 4, *quarter_);
 
   enum { kThermal = 1, kOutline = 2, kBlur = 4, kTint = 8, kBlendBlur = 16, kSharp = 32, kCold = 64 };
-  auto pass = [&](int bits, GLuint src, GLuint mask, GLuint dst_fbo, const PixelRect& area, Color outline) {
+  auto pass = [&](int bits, GLuint src, GLuint mask, GLuint dst_fbo, const PixelRect& area, Color outline, int n = 1) {
     const PostProgram* P = post_program(bits);
     if (!P && (bits & (kThermal | kTint | kCold))) P = post_program(0);  // a plain copy keeps the camera's picture at least
     if (!P) return;
-    const bool half = bits & kBlur;
     gl::UseProgram(P->id);
     gl::BindFramebuffer(GL_FRAMEBUFFER, dst_fbo);
-    const PixelRect& vp = half ? hv : v;
-    gl::Viewport(vp.x0, vp.y0, vp.width(), vp.height());
+    // Everything reads gl_FragCoord: the viewport only has to hold the scissor's area.
+    gl::Viewport(0, 0, (frame_w_ + n - 1) / n, (frame_h_ + n - 1) / n);
     gl::Scissor(area.x0, area.y0, area.width(), area.height());
     gl::Uniform2f(P->texel, 1.0f / W, 1.0f / H);
-    gl::Uniform2f(P->frag, (half ? 2.0f : 1.0f) / W, (half ? 2.0f : 1.0f) / H);
+    gl::Uniform2f(P->frag, static_cast<float>(n) / W, static_cast<float>(n) / H);
     gl::Uniform2f(P->src_scale, W / static_cast<float>(2 * half_->w), H / static_cast<float>(2 * half_->h));
     gl::Uniform4f(P->region, static_cast<float>(v.x0) / W, static_cast<float>(v.y0) / H, static_cast<float>(v.x1) / W,
                   static_cast<float>(v.y1) / H);
@@ -1059,7 +1064,7 @@ void GlRenderer::draw_post(const PostPlan& plan, const PostEffects& e) {
     // The grade and the tint are the same on every tap, so blurring after them is the same
     // as before; the outline is blurred with the rest, as the eye would see it.
     if (plan.outline()) blended(kOutline, 0, scene_->mask, plan.rim, rim);
-    pass(kBlur, frame_->color, 0, half_->fbo, hv, rim);
+    pass(kBlur, frame_->color, 0, half_->fbo, hv, rim, 2);
     blended(kBlendBlur, half_->color, 0, v, rim);
   } else if (!post_program(kBlur) || !post_program(kBlendBlur | kSharp)) {
     pass(0, scene_->color, 0, frame_->fbo, v, rim);  // a plain copy keeps the camera's picture at least
@@ -1070,17 +1075,37 @@ void GlRenderer::draw_post(const PostPlan& plan, const PostEffects& e) {
       pass(kOutline, 0, scene_->mask, scene_->paint, plan.rim, rim);
       gl::Disable(GL_BLEND);
     }
-    pass(kBlur, scene_->color, 0, half_->fbo, hv, rim);
-    // The blurred picture scaled up over the whole view (a blit is the cheapest full-size
-    // copy here), then the sharp middle, where the streaks are under a few pixels.
-    gl::Disable(GL_SCISSOR_TEST);
-    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, half_->fbo);
-    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_->fbo);
-    gl::BlitFramebuffer(hv.x0, hv.y0, hv.x1, hv.y1, v.x0, v.y0, v.x1, v.y1, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    gl::Enable(GL_SCISSOR_TEST);
-    const int r = static_cast<int>(std::ceil(std::min(kSharpStreak / (0.3f * plan.blur), 32768.0f))) + 2;
+    // Where the streaks are long, a quarter of the size keeps the look; nearer the centre a
+    // half. Both are scaled up over the view with blits, the cheapest full-size copy here.
+    const float per_px = 0.3f * plan.blur;  // streak length per pixel from the centre
     const int cx = static_cast<int>(bc.x * W), cy = static_cast<int>(bc.y * H);
-    PixelRect middle{std::max(cx - r, v.x0), std::max(cy - r, v.y0), std::min(cx + r, v.x1), std::min(cy + r, v.y1)};
+    auto round_centre = [&](float streak, int align) {
+      const int r = static_cast<int>(std::ceil(std::min(streak / per_px, 32768.0f))) + align;
+      PixelRect c{std::max(cx - r, v.x0), std::max(cy - r, v.y0), std::min(cx + r, v.x1), std::min(cy + r, v.y1)};
+      return PixelRect{c.x0 / align * align, c.y0 / align * align, c.x1 / align * align, c.y1 / align * align};
+    };
+    const PixelRect fine = round_centre(kFineStreak, 2), hfine = shrunk(fine, 2, *half_);
+    const bool coarse = fine.x0 > v.x0 || fine.y0 > v.y0 || fine.x1 < v.x1 || fine.y1 < v.y1;
+    // One texel more all round than is blitted, for the filtering at its edge.
+    auto padded = [](const PixelRect& r, const Target& t) {
+      return PixelRect{std::max(r.x0 - 1, 0), std::max(r.y0 - 1, 0), std::min(r.x1 + 1, t.w), std::min(r.y1 + 1, t.h)};
+    };
+    if (coarse) pass(kBlur, scene_->color, 0, quarter_->fbo, padded(qv, *quarter_), rim, 4);
+    if (!hfine.empty()) pass(kBlur, scene_->color, 0, half_->fbo, padded(hfine, *half_), rim, 2);
+    // The blits cover whole texels, the scissor keeps them to the viewport.
+    gl::Scissor(v.x0, v.y0, v.width(), v.height());
+    if (coarse) {
+      gl::BindFramebuffer(GL_READ_FRAMEBUFFER, quarter_->fbo);
+      gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_->fbo);
+      gl::BlitFramebuffer(qv.x0, qv.y0, qv.x1, qv.y1, qv.x0 * 4, qv.y0 * 4, qv.x1 * 4, qv.y1 * 4, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    }
+    if (!hfine.empty()) {
+      gl::BindFramebuffer(GL_READ_FRAMEBUFFER, half_->fbo);
+      gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_->fbo);
+      gl::BlitFramebuffer(hfine.x0, hfine.y0, hfine.x1, hfine.y1, hfine.x0 * 2, hfine.y0 * 2, hfine.x1 * 2, hfine.y1 * 2,
+                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    }
+    const PixelRect middle = round_centre(kSharpStreak, 2);
     if (!middle.empty()) pass(kBlendBlur | kSharp, half_->color, scene_->color, frame_->fbo, middle, rim);
   }
   gl::ActiveTexture(GL_TEXTURE1);

@@ -2,14 +2,14 @@
 //   THERMAL and/or TINT: the grade, reading the camera's picture drawn aside (COLD: the
 //   thermal grade of what is far from anything hot, without reading the mask);
 //   OUTLINE: the rim, reading only the mask, blended over the picture;
-//   BLUR: the radial blur's taps, into a target of half the size;
+//   BLUR: the radial blur's taps, into a target of half or a quarter the size;
 //   BLEND_BLUR: that blurred picture laid back over the sharp one, more of it the longer
 //   the streak, so the middle stays sharp (SHARP: reading the sharp one, not blending).
 uniform sampler2D u_scene;
 uniform sampler2D u_mask;
 uniform vec2 u_texel;         // 1 / full target size
 uniform vec2 u_frag;          // gl_FragCoord to uv: u_texel, or twice it drawing at half size
-uniform vec2 u_src_scale;     // uv to the source's own (1 but for the half-size target)
+uniform vec2 u_src_scale;     // uv to the half-size target's own
 uniform vec4 u_region;        // the camera's viewport in uv: min xy, max zw
 uniform vec4 u_outline_color;
 uniform float u_outline_width;

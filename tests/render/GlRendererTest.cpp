@@ -355,6 +355,7 @@ TEST_F(RendererTest, RadialBlurStreaksAwayFromItsSharpCentre) {
       {"full view", 0, 1, {0.5f, 0.5f}, {3, 0.5f, 0}},
       {"centre off to a corner", 0, 1, {0.3f, 0.7f}, {2, -1.5f, 0}},
       {"left half of the screen", 0, 0.5f, {0.5f, 0.5f}, {-1.5f, -2, 0}},
+      {"a viewport on odd pixels", 0.31f, 0.47f, {0.5f, 0.5f}, {-1.5f, -2, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -420,8 +421,12 @@ TEST_F(RendererTest, RadialBlurStreaksAwayFromItsSharpCentre) {
     };
     EXPECT_GT(edges(f), edges(plain) * 0.4f) << "the centre is blurred";
     // Outside its viewport nothing changes.
-    for (int y = 0; y < H; y += 3)
-      for (int x = static_cast<int>(vx0 + vw) + 1; x < W; x += 3) ASSERT_EQ(f.at(x, y)[2], plain.at(x, y)[2]) << x << "," << y;
+    const long left = std::lround(c.vx * W), right = std::lround((c.vx + c.vw) * W);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        if (x >= left && x < right) continue;
+        ASSERT_EQ(f.at(x, y)[2], plain.at(x, y)[2]) << x << "," << y;
+      }
   }
 }
 
