@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 
 #include "render/Shaders.h"
 #include "render/SkinnedPass.h"
@@ -211,7 +212,7 @@ struct GlRenderer::MeshProgram {
 };
 
 struct GlRenderer::Programs {
-  MeshProgram mesh[4][2][2][2];  // by fog mode, textured, mask, fog per pixel
+  MeshProgram mesh[4][2][2][2][2];  // by fog mode, textured, mask, fog per pixel, instanced
   struct Sprite {
     GLuint id = 0;
     GLint viewproj, tex, cam, fog, fog_color;
@@ -225,8 +226,9 @@ struct GlRenderer::Programs {
     for (auto& by_fog : mesh)
       for (auto& by_tex : by_fog)
         for (auto& by_mask : by_tex)
-          for (auto& m : by_mask)
-            if (m.id) gl::DeleteProgram(m.id);
+          for (auto& by_pixel : by_mask)
+            for (auto& m : by_pixel)
+              if (m.id) gl::DeleteProgram(m.id);
     for (auto& m : sprite)
       if (m.id) gl::DeleteProgram(m.id);
     for (auto& [bits, p] : post)
@@ -279,6 +281,7 @@ GlRenderer::~GlRenderer() {
     if (t.gl) gl::DeleteTextures(1, &t.gl);
   for (GLuint t : glyph_pages_) gl::DeleteTextures(1, &t);
   if (sky_clouds_) gl::DeleteTextures(1, &sky_clouds_);
+  if (instance_vbo_) gl::DeleteBuffers(1, &instance_vbo_);
   for (GLuint v : {empty_vao_, dyn_vao_})
     if (v) gl::DeleteVertexArrays(1, &v);
   for (GLuint b : {dyn_vbo_})
@@ -302,18 +305,20 @@ bool GlRenderer::init(std::string* error) {
     std::string def = "#define FOG_MODE " + std::to_string(fog) + "\n";
     for (int textured = 0; textured < 2; ++textured)
       for (int mask = 0; mask < 2; ++mask)
-        for (int pixel = 0; pixel < 2; ++pixel) {
+        for (int pixel = 0; pixel < 2; ++pixel)
+          for (int instanced = 0; instanced < 2; ++instanced) {
           // Without fog there is nothing to do per pixel; textures multiply before the fog does.
           bool wanted = fog == 0 ? !pixel : (!textured || pixel);
           if (!wanted) continue;
           GLuint m = gl::build_program(vs_mesh.c_str(), fs_mesh.c_str(), &err,
                                        def + "#define TEXTURED " + std::to_string(textured) + "\n#define MASK " + std::to_string(mask) +
-                                           "\n#define FOG_PER_PIXEL " + std::to_string(pixel) + "\n");
+                                           "\n#define FOG_PER_PIXEL " + std::to_string(pixel) + "\n#define INSTANCED " +
+                                           std::to_string(instanced) + "\n");
           if (!m) {
             if (error) *error = "timberline: mesh " + err;
             return false;
           }
-          P.mesh[fog][textured][mask][pixel] = MeshProgram{m, loc(m, "u_model"), loc(m, "u_normal_model"), loc(m, "u_viewproj"), loc(m, "u_uv"),
+          P.mesh[fog][textured][mask][pixel][instanced] = MeshProgram{m, loc(m, "u_model"), loc(m, "u_normal_model"), loc(m, "u_viewproj"), loc(m, "u_uv"),
                                                 loc(m, "u_tex"), loc(m, "u_color"), loc(m, "u_to_light"), loc(m, "u_light_color"),
                                                 loc(m, "u_ambient"), loc(m, "u_unlit"), loc(m, "u_mask"), loc(m, "u_cam"),
                                                 loc(m, "u_fog"), loc(m, "u_fog_color"), 0};
@@ -748,15 +753,28 @@ void GlRenderer::collect_visible(const CameraFrame& f) {
       items.push_back({&mi, g, (cc - cam.position).sqr_length(), ch.first, ch.count, pixel_fog});
     }
   }
-  std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) { return a.dist < b.dist; });
+  // Opaque: in bands of doubling distance, nearest band first; inside a band by program,
+  // texture, culling and mesh, so state changes seldom and copies of a mesh come together.
+  auto band = [](float sqr_dist) { return std::ilogb(std::max(sqr_dist, 1.0f)) / 2; };
+  std::sort(opaque_.begin(), opaque_.end(), [&](const DrawItem& a, const DrawItem& b) {
+    const MeshMaterial &ma = a.inst->material, &mb = b.inst->material;
+    auto key = [&](const DrawItem& d, const MeshMaterial& m) {
+      return std::make_tuple(band(d.dist), is_textured(m.texture), d.pixel_fog, m.texture, m.double_sided, d.gpu, d.first);
+    };
+    auto ka = key(a, ma), kb = key(b, mb);
+    if (ka != kb) return ka < kb;
+    auto look = [](const MeshMaterial& m) { return std::make_tuple(m.color.r, m.color.g, m.color.b, m.color.a, m.unlit, m.emissive); };
+    if (look(ma) != look(mb)) return look(ma) < look(mb);
+    return a.dist < b.dist;
+  });
   std::sort(blended_.begin(), blended_.end(), [](const DrawItem& a, const DrawItem& b) { return a.dist > b.dist; });
 }
 
 // The mesh program for this camera and item, with the camera's uniforms set the first
 // time it is bound for the camera.
-const GlRenderer::MeshProgram& GlRenderer::use_mesh_program(const CameraFrame& f, bool textured, bool pixel_fog) {
+const GlRenderer::MeshProgram& GlRenderer::use_mesh_program(const CameraFrame& f, bool textured, bool pixel_fog, bool instanced) {
   const bool pixel = f.fog_mode != 0 && (textured || pixel_fog);
-  auto& M = prog_->mesh[f.fog_mode][textured ? 1 : 0][f.post ? 1 : 0][pixel ? 1 : 0];
+  auto& M = prog_->mesh[f.fog_mode][textured ? 1 : 0][f.post ? 1 : 0][pixel ? 1 : 0][instanced ? 1 : 0];
   if (M.id != bound_mesh_program_) {
     gl::UseProgram(M.id);
     bound_mesh_program_ = M.id;
@@ -792,26 +810,73 @@ void normal_matrix(const Mat4& m, float out[9]) {
 
 }  // namespace
 
+namespace {
+
+bool same_look(const MeshMaterial& a, const MeshMaterial& b) {
+  return a.color == b.color && a.texture == b.texture && a.texture_offset.x == b.texture_offset.x &&
+         a.texture_offset.y == b.texture_offset.y && a.texture_scale.x == b.texture_scale.x &&
+         a.texture_scale.y == b.texture_scale.y && a.emissive == b.emissive && a.unlit == b.unlit &&
+         a.double_sided == b.double_sided && a.alpha == b.alpha;
+}
+
+}  // namespace
+
+// Draws in order; a run of the same piece of the same mesh in the same look (props, repeated
+// parts) goes in one instanced draw, each copy's matrices streamed beside it.
 void GlRenderer::draw_items(const CameraFrame& f, const std::vector<DrawItem>& items) {
-  for (const DrawItem& it : items) {
+  for (size_t i = 0; i < items.size();) {
+    const DrawItem& it = items[i];
     const MeshMaterial& mat = it.inst->material;
+    size_t run = 1;
+    while (i + run < items.size()) {
+      const DrawItem& o = items[i + run];
+      if (o.gpu != it.gpu || o.first != it.first || o.count != it.count || o.pixel_fog != it.pixel_fog ||
+          o.inst->outline != it.inst->outline || !same_look(o.inst->material, mat))
+        break;
+      ++run;
+    }
     const bool textured = is_textured(mat.texture);
-    const auto& M = use_mesh_program(f, textured, it.pixel_fog);
+    const bool instanced = run > 1;
+    const auto& M = use_mesh_program(f, textured, it.pixel_fog, instanced);
     if (mat.double_sided) gl::Disable(GL_CULL_FACE);
     else gl::Enable(GL_CULL_FACE);
-    float nm[9];
-    normal_matrix(it.inst->world, nm);
-    gl::UniformMatrix4fv(M.model, 1, GL_FALSE, it.inst->world.m);
-    gl::UniformMatrix3fv(M.normal_model, 1, GL_FALSE, nm);
     gl::Uniform4f(M.color, mat.color.r, mat.color.g, mat.color.b, mat.color.a * mat.alpha);
     gl::Uniform4f(M.uv, mat.texture_offset.x, mat.texture_offset.y, mat.texture_scale.x, mat.texture_scale.y);
     gl::Uniform1f(M.unlit, mat.unlit ? 1.0f : 0.0f);
     if (f.post) gl::Uniform2f(M.mask, mat.emissive ? 1.0f : 0.0f, it.inst->outline ? 1.0f : 0.0f);
     if (textured) gl::BindTexture(GL_TEXTURE_2D, gl_texture(mat.texture));
     gl::BindVertexArray(it.gpu->vao);
-    gl::DrawArrays(GL_TRIANGLES, it.first, it.count);
+    if (!instanced) {
+      float nm[9];
+      normal_matrix(it.inst->world, nm);
+      gl::UniformMatrix4fv(M.model, 1, GL_FALSE, it.inst->world.m);
+      gl::UniformMatrix3fv(M.normal_model, 1, GL_FALSE, nm);
+      gl::DrawArrays(GL_TRIANGLES, it.first, it.count);
+    } else {
+      constexpr int kFloats = 16 + 9;
+      instance_data_.resize(run * kFloats);
+      for (size_t k = 0; k < run; ++k) {
+        float* out = &instance_data_[k * kFloats];
+        std::copy_n(items[i + k].inst->world.m, 16, out);
+        normal_matrix(items[i + k].inst->world, out + 16);
+      }
+      if (!instance_vbo_) gl::GenBuffers(1, &instance_vbo_);
+      gl::BindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
+      gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_data_.size() * sizeof(float)), instance_data_.data(), GL_STREAM_DRAW);
+      const GLsizei stride = kFloats * sizeof(float);
+      for (GLuint c = 0; c < 7; ++c) {
+        // Four columns of the model matrix, then three of the normal matrix.
+        const size_t offset = c < 4 ? c * 4 : 16 + (c - 4) * 3;
+        gl::EnableVertexAttribArray(4 + c);
+        gl::VertexAttribPointer(4 + c, c < 4 ? 4 : 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset * sizeof(float)));
+        gl::VertexAttribDivisor(4 + c, 1);
+      }
+      gl::DrawArraysInstanced(GL_TRIANGLES, it.first, it.count, static_cast<GLsizei>(run));
+      for (GLuint c = 0; c < 7; ++c) gl::DisableVertexAttribArray(4 + c);
+    }
     ++stats_.draw_calls;
-    stats_.triangles += it.count / 3;
+    stats_.triangles += it.count / 3 * static_cast<int>(run);
+    i += run;
   }
 }
 

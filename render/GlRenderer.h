@@ -122,10 +122,12 @@ class GlRenderer {
 
   // The 3D passes (scene): the mesh program variant for a camera, bound and set up for it.
   struct MeshProgram;
-  const MeshProgram& use_mesh_program(const CameraFrame& f, bool textured, bool pixel_fog);
+  const MeshProgram& use_mesh_program(const CameraFrame& f, bool textured, bool pixel_fog, bool instanced);
   uint64_t camera_serial_ = 0;   // counts cameras drawn, to know which programs hold whose uniforms
   GLuint bound_mesh_program_ = 0;
   GLuint sky_clouds_ = 0;        // the sky's cloud layer, made on first use
+  GLuint instance_vbo_ = 0;      // copies' matrices for instanced draws
+  std::vector<float> instance_data_;
 
   // The interface (draw_ui): its programs, and what each texture holds where.
   std::unique_ptr<UiPainter> ui_painter_;

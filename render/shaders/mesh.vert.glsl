@@ -5,8 +5,18 @@ layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec4 a_color;
 layout(location = 2) in vec2 a_uv;
 layout(location = 3) in vec3 a_normal;  // the face's, in mesh space
+#if INSTANCED
+// Copies of one mesh in one draw: each copy's matrices come with it.
+layout(location = 4) in mat4 a_model;         // 4..7
+layout(location = 8) in mat3 a_normal_model;  // 8..10
+#define MODEL a_model
+#define NORMAL_MODEL a_normal_model
+#else
 uniform mat4 u_model;
 uniform mat3 u_normal_model;            // cofactors of u_model: carries face normals under any scale
+#define MODEL u_model
+#define NORMAL_MODEL u_normal_model
+#endif
 uniform mat4 u_viewproj;
 uniform vec4 u_uv;                      // offset xy, scale zw
 uniform vec4 u_color;
@@ -22,10 +32,10 @@ out vec2 v_uv;
 out vec3 v_world;
 #endif
 void main() {
-  vec4 w = u_model * vec4(a_pos, 1.0);
+  vec4 w = MODEL * vec4(a_pos, 1.0);
   vec4 c = a_color * u_color;
   if (u_unlit < 0.5) {
-    vec3 n = u_normal_model * a_normal;
+    vec3 n = NORMAL_MODEL * a_normal;
     float len = length(n);
     n = len > 0.0 ? n / len : vec3(0.0, 1.0, 0.0);
     // Turned to the viewer, so a double-sided face seen from behind is lit on the side we see.

@@ -115,15 +115,20 @@ TEST_F(ScenePassTest, FacesAreLitAsTheirOwnPlaneInTheWorldSays) {
   list.light.color = Color{1, 0.95f, 0.9f, 1};
   list.light.intensity = 0.9f;
   list.ambient = Color{0.35f, 0.38f, 0.42f, 1};
-  for (const Case& c : cases) {
+  auto instance = [&](const Case& c) {
     MeshInstance mi{sq, c.world, {}};
     mi.material.double_sided = c.double_sided;
     mi.material.unlit = c.unlit;
-    list.meshes.push_back(mi);
-  }
-  Picture p = draw(list);
+    return mi;
+  };
+  for (const Case& c : cases) list.meshes.push_back(instance(c));
+  // All in one frame, where faces in the same look share draws, and each drawn on its own.
+  Picture together = draw(list);
   const Vec3 to_light = (-list.light.direction).normalized();
   for (const Case& c : cases) {
+    DrawList alone = list;
+    alone.meshes = {instance(c)};
+    Picture single = draw(alone);
     // The face's plane from its corners in the world, turned to the viewer.
     Vec3 a = c.world.transform_point({-0.5f, -0.5f, 0}), b = c.world.transform_point({-0.5f, 0.5f, 0});
     Vec3 d = c.world.transform_point({0.5f, 0.5f, 0}), mid = c.world.transform_point({});
@@ -139,10 +144,65 @@ TEST_F(ScenePassTest, FacesAreLitAsTheirOwnPlaneInTheWorldSays) {
     const float want[3] = {base.r * k[0], base.g * k[1], base.b * k[2]};
     int x = 0, y = 0;
     ASSERT_TRUE(project(list.cameras[0], mid, x, y)) << c.what;
-    const uint8_t* got = p.at(x, y);
-    for (int ch = 0; ch < 3; ++ch)
-      EXPECT_NEAR(got[ch], std::round(std::min(want[ch], 1.0f) * 255), 3) << c.what << ", channel " << ch;
+    for (const Picture* p : {&together, &single})
+      for (int ch = 0; ch < 3; ++ch)
+        EXPECT_NEAR(p->at(x, y)[ch], std::round(std::min(want[ch], 1.0f) * 255), 3)
+            << c.what << (p == &single ? ", on its own" : ", together") << ", channel " << ch;
   }
+}
+
+// A small tree: a trunk and a crown, one mesh, many copies.
+std::shared_ptr<MeshData> little_tree() {
+  auto m = std::make_shared<MeshData>(meshgen::box({0.3f, 1.2f, 0.3f}, Color{0.4f, 0.25f, 0.1f, 1}));
+  MeshData crown = meshgen::sphere(0.7f, 6, 4, Color{0.2f, 0.55f, 0.2f, 1});
+  auto base = static_cast<uint32_t>(m->positions.size());
+  for (size_t i = 0; i < crown.positions.size(); ++i) {
+    m->positions.push_back(crown.positions[i] + Vec3{0, 1.1f, 0});
+    m->colors.push_back(crown.colors[i]);
+  }
+  m->normals.clear();
+  for (uint32_t i : crown.indices) m->indices.push_back(base + i);
+  m->recompute_bounds();
+  return m;
+}
+
+TEST_F(ScenePassTest, CopiesOfAMeshDrawnTogetherLandWhereSeparateDrawsPutThem) {
+  auto tree = little_tree();
+  CameraView cam = camera();
+  cam.position = {0, 3, -6};
+  cam.rotation = Quat::look_rotation(Vec3{0, 0.5f, 6} - cam.position);
+  std::vector<Mat4> where;
+  for (int i = 0; i < 9; ++i) {
+    float x = static_cast<float>(i % 3) * 3 - 3, z = static_cast<float>(i / 3) * 3;
+    // Turned and stretched differently, so a copy given another's matrices shows.
+    where.push_back(Mat4::trs({x, 0, z}, Quat::euler(0, 40.0f * static_cast<float>(i), 8.0f * static_cast<float>(i % 3)),
+                              {1 + 0.15f * static_cast<float>(i % 4), 1 + 0.2f * static_cast<float>(i % 3), 1}));
+  }
+  auto picture = [&](bool apart, int& calls) {
+    DrawList list;
+    list.cameras.push_back(cam);
+    for (size_t i = 0; i < where.size(); ++i) {
+      MeshInstance mi{tree, where[i], {}};
+      // A colour off by far less than a step of 8-bit colour: the same picture, but no longer the same look.
+      if (apart) mi.material.color.r -= 1e-6f * static_cast<float>(i + 1);
+      list.meshes.push_back(mi);
+    }
+    Picture p = draw(list);
+    calls = renderer_->stats().draw_calls;
+    return p;
+  };
+  int together_calls = 0, apart_calls = 0;
+  Picture together = picture(false, together_calls), apart = picture(true, apart_calls);
+  EXPECT_LT(together_calls, apart_calls) << "the copies should share draws";
+  int differ = 0, tree_px = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const uint8_t *a = together.at(x, y), *b = apart.at(x, y);
+      tree_px += a[0] + a[1] + a[2] > 0;
+      for (int c = 0; c < 3; ++c) differ += std::abs(a[c] - b[c]) > 2;
+    }
+  EXPECT_GT(tree_px, W * H / 20) << "the trees should be in the picture";
+  EXPECT_EQ(differ, 0);
 }
 
 }  // namespace
