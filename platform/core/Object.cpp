@@ -134,7 +134,11 @@ std::unique_ptr<Object> Object::detach_from_parent() {
   };
   std::unique_ptr<Object> self = parent_ ? take(parent_->children_) : take(scene_->roots_);
   if (!self && !parent_) self = take(scene_->templates_);
-  if (self) parent_ = nullptr;
+  if (self && parent_) {
+    // The watches in this subtree leave the old ancestors' counts.
+    parent_->count_watches(-static_cast<int>(watched_below_));
+    parent_ = nullptr;
+  }
   return self;
 }
 
@@ -149,6 +153,7 @@ void Object::set_parent(Object* new_parent, bool keep_world_pose) {
   parent_ = new_parent;
   if (new_parent) {
     new_parent->children_.push_back(std::move(self));
+    new_parent->count_watches(static_cast<int>(watched_below_));
   } else {
     scene_->roots_.push_back(std::move(self));
   }
@@ -181,7 +186,7 @@ void Object::mark_moved() {
   moved_epoch_ = pose_epoch_.load(std::memory_order_relaxed);
   if (pose_sink_) pose_sink_->push_back(this);
   for (auto& ch : children_)
-    if (ch->moved_epoch_ != moved_epoch_) ch->mark_moved();
+    if (ch->watched_below_ && ch->moved_epoch_ != moved_epoch_) ch->mark_moved();
 }
 
 void Object::set_mirrored_pose(Vec3 position, const Quat* rotation) {
@@ -190,7 +195,7 @@ void Object::set_mirrored_pose(Vec3 position, const Quat* rotation) {
   set_position(position);
   if (rotation) set_rotation(*rotation);
   for (auto& ch : children_)
-    if (ch->moved_epoch_ != moved_epoch_) ch->mark_moved();
+    if (ch->watched_below_ && ch->moved_epoch_ != moved_epoch_) ch->mark_moved();
   moved_epoch_ = was;
 }
 
@@ -199,11 +204,13 @@ void Object::watch_pose(std::vector<Object*>* sink, void* data) {
   pose_sink_ = sink;
   pose_watch_data_ = data;
   ++pose_watches_;
+  count_watches(1);
   sink->push_back(this);
 }
 
 void Object::unwatch_pose(std::vector<Object*>* sink) {
   if (pose_sink_ != sink || pose_watches_ == 0) return;
+  count_watches(-1);
   if (--pose_watches_ > 0) return;
   std::erase(*sink, this);
   pose_sink_ = nullptr;

@@ -224,8 +224,13 @@ class Object {
   std::unique_ptr<Object> detach_from_parent();
   template <class T>
   friend class Tracked;
+  // Nothing to report from a subtree that nobody watches.
   void pose_written() {
-    if (moved_epoch_ != pose_epoch_.load(std::memory_order_relaxed)) mark_moved();
+    if (watched_below_ && moved_epoch_ != pose_epoch_.load(std::memory_order_relaxed)) mark_moved();
+  }
+  // Adds n watches to this object's count and its ancestors'.
+  void count_watches(int n) {
+    for (Object* a = this; a; a = a->parent_) a->watched_below_ = static_cast<uint32_t>(int64_t(a->watched_below_) + n);
   }
   void mark_moved();
 
@@ -238,11 +243,13 @@ class Object {
   bool destroy_pending_ = false;
   bool is_template_ = false;
   LifeTokenPtr token_ = LifeTokenPtr::make();
-  // Pose watching: where this object goes when it moves, and the sink drain (epoch) in
-  // which this subtree was last walked; a walk stops at a node already walked since.
+  // Pose watching: where this object goes when it moves, the watches on it and in its
+  // whole subtree, and the sink drain (epoch) in which this subtree was last walked; a walk
+  // stops at a node already walked since, and skips subtrees without watches.
   std::vector<Object*>* pose_sink_ = nullptr;
   void* pose_watch_data_ = nullptr;
   uint32_t pose_watches_ = 0;
+  uint32_t watched_below_ = 0;
   uint32_t moved_epoch_ = 0;
   static inline std::atomic<uint32_t> pose_epoch_{1};
 };

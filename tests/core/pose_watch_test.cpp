@@ -132,6 +132,49 @@ TEST(PoseWatch, AnObjectWatchedAfterItsBranchMovedIsStillReported) {
   EXPECT_EQ(t.reported(&mover), 1);
 }
 
+// Walks skip branches that hold nothing watched, so which branches hold what must follow
+// every move of a watched object, or of a branch holding one, from one parent to another.
+TEST(PoseWatch, BranchesThatGainOrLoseAWatchedObjectReportAccordingly) {
+  struct Case {
+    std::string name;
+    std::function<void(Tree&)> rearrange;
+    std::function<Object*(Tree&)> moved;  // the branch moved afterwards
+    bool reports;                          // whether the leaf is reported for it
+  };
+  const std::vector<Case> cases = {
+      {"leaf moved to the side branch, the side moves", [](Tree& t) { t.leaf->set_parent(t.side); },
+       [](Tree& t) { return t.side; }, true},
+      {"leaf moved to the side branch, its old parent moves", [](Tree& t) { t.leaf->set_parent(t.side); },
+       [](Tree& t) { return t.mid; }, false},
+      {"its branch moved under another root, that root moves", [](Tree& t) { t.mid->set_parent(t.other); },
+       [](Tree& t) { return t.other; }, true},
+      {"its branch moved under another root, the old root moves", [](Tree& t) { t.mid->set_parent(t.other); },
+       [](Tree& t) { return t.root; }, false},
+      {"its branch made a root, the branch moves", [](Tree& t) { t.mid->set_parent(nullptr); },
+       [](Tree& t) { return t.mid; }, true},
+      {"moved away and back", [](Tree& t) {
+         t.leaf->set_parent(t.other);
+         t.leaf->set_parent(t.mid);
+       }, [](Tree& t) { return t.root; }, true},
+      {"a watched object below an unwatched one moved in", [](Tree& t) {
+         Object& holder = t.engine.active_scene()->create("Holder");
+         Object& inner = t.engine.active_scene()->create("Inner", &holder);
+         inner.watch_pose(&t.sink);
+         t.leaf->unwatch_pose(&t.sink);
+         holder.set_parent(t.side);
+         t.leaf = &inner;  // the object to look for from here on
+       }, [](Tree& t) { return t.root; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree t;
+    c.rearrange(t);
+    t.drain();
+    c.moved(t)->local_position = {7, 7, 7};
+    EXPECT_EQ(t.reported(t.leaf), c.reports ? 1 : 0);
+  }
+}
+
 // The sink's owner reads the objects in it and what it keeps about them: an object that is
 // no longer watched, or no longer exists, must not be left there.
 TEST(PoseWatch, TheSinkHoldsOnlyWatchedObjectsThatExist) {
