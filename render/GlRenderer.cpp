@@ -202,7 +202,7 @@ struct GlRenderer::Target {
 
 struct GlRenderer::PostProgram {
   GLuint id = 0;
-  GLint scene, mask, texel, frag, src_scale, region, outline_color, outline_width, blur, blur_center, tint;
+  GLint scene, mask, texel, frag, frag_origin, src_scale, region, outline_color, outline_width, blur, blur_center, tint;
 };
 
 struct GlRenderer::MeshProgram {
@@ -387,7 +387,7 @@ const GlRenderer::PostProgram* GlRenderer::post_program(int bits) {
     return nullptr;
   }
   auto loc = [q](const char* n) { return gl::GetUniformLocation(q, n); };
-  p = {q, loc("u_scene"), loc("u_mask"), loc("u_texel"), loc("u_frag"), loc("u_src_scale"), loc("u_region"),
+  p = {q, loc("u_scene"), loc("u_mask"), loc("u_texel"), loc("u_frag"), loc("u_frag_origin"), loc("u_src_scale"), loc("u_region"),
        loc("u_outline_color"), loc("u_outline_width"), loc("u_blur"), loc("u_blur_center"), loc("u_tint")};
   return &p;
 }
@@ -538,6 +538,10 @@ void GlRenderer::sweep_meshes() { meshes_.sweep(); }
 
 // ---- Targets
 
+// Rows between the half- and quarter-size pictures in half_, so filtering keeps them apart
+// (with one spare row above the quarter-size one).
+constexpr int kQuarterGap = 2;
+
 void GlRenderer::ensure_targets(int w, int h) {
   if (frame_ && frame_w_ == w && frame_h_ == h) return;
   frame_w_ = w;
@@ -577,11 +581,11 @@ void GlRenderer::ensure_targets(int w, int h) {
   };
   // Cameras draw straight into the frame (which so has a mask too) unless a pass has to read
   // their whole picture (grade, blur): that is drawn aside in scene_. The radial blur's taps
-  // go into half_ near its centre and quarter_ further out.
+  // go into half_: at half size near its centre, at a quarter further out, the quarter-size
+  // picture kept in the same target above the half-size one (one target, one wait for it).
   frame_ = make(w, h, true, true);
   scene_ = make(w, h, true, true);
-  half_ = make(std::max(w / 2, 1), std::max(h / 2, 1), false, false);
-  quarter_ = make(std::max(w / 4, 1), std::max(h / 4, 1), false, false);
+  half_ = make(std::max(w / 2, 1), std::max(h / 2, 1) + kQuarterGap + std::max(h / 4, 1) + 1, false, false);
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -1063,24 +1067,29 @@ void GlRenderer::draw_post(const PostPlan& plan, const PostEffects& e) {
   const float W = static_cast<float>(frame_w_), H = static_cast<float>(frame_h_);
   const Vec2 bc{(static_cast<float>(v.x0) + std::clamp(e.blur_center.x, 0.0f, 1.0f) * static_cast<float>(v.width())) / W,
                 (static_cast<float>(v.y0) + std::clamp(e.blur_center.y, 0.0f, 1.0f) * static_cast<float>(v.height())) / H};
-  // At half and quarter size the pixel at i covers the frame's n*i .. n*i+n-1.
-  auto shrunk = [](const PixelRect& r, int n, const Target& t) {
-    return PixelRect{r.x0 / n, r.y0 / n, std::min((r.x1 + n - 1) / n, t.w), std::min((r.y1 + n - 1) / n, t.h)};
+  // At half and quarter size the pixel at i covers the frame's n*i .. n*i+n-1. In half_ the
+  // half-size picture starts at the bottom, the quarter-size one at row qy.
+  const int w2 = std::max(frame_w_ / 2, 1), h2 = std::max(frame_h_ / 2, 1), w4 = std::max(frame_w_ / 4, 1),
+            h4 = std::max(frame_h_ / 4, 1), qy = h2 + kQuarterGap;
+  auto shrunk = [](const PixelRect& r, int n, int w, int h) {
+    return PixelRect{r.x0 / n, r.y0 / n, std::min((r.x1 + n - 1) / n, w), std::min((r.y1 + n - 1) / n, h)};
   };
-  const PixelRect hv = shrunk(v, 2, *half_), qv = shrunk(v, 4, *quarter_);
+  const PixelRect hv = shrunk(v, 2, w2, h2), qv = shrunk(v, 4, w4, h4);
 
   enum { kThermal = 1, kOutline = 2, kBlur = 4, kTint = 8, kBlendBlur = 16, kSharp = 32, kCold = 64 };
-  auto pass = [&](int bits, GLuint src, GLuint mask, GLuint dst_fbo, const PixelRect& area, Color outline, int n = 1) {
+  auto pass = [&](int bits, GLuint src, GLuint mask, GLuint dst_fbo, const PixelRect& area, Color outline, int n = 1,
+                  int origin_y = 0) {
     const PostProgram* P = post_program(bits);
     if (!P && (bits & (kThermal | kTint | kCold))) P = post_program(0);  // a plain copy keeps the camera's picture at least
     if (!P) return;
     gl::UseProgram(P->id);
     gl::BindFramebuffer(GL_FRAMEBUFFER, dst_fbo);
     // Everything reads gl_FragCoord: the viewport only has to hold the scissor's area.
-    gl::Viewport(0, 0, (frame_w_ + n - 1) / n, (frame_h_ + n - 1) / n);
-    gl::Scissor(area.x0, area.y0, area.width(), area.height());
+    gl::Viewport(0, 0, frame_w_, frame_h_);
+    gl::Scissor(area.x0, area.y0 + origin_y, area.width(), area.height());
     gl::Uniform2f(P->texel, 1.0f / W, 1.0f / H);
     gl::Uniform2f(P->frag, static_cast<float>(n) / W, static_cast<float>(n) / H);
+    gl::Uniform2f(P->frag_origin, 0, static_cast<float>(origin_y));
     gl::Uniform2f(P->src_scale, W / static_cast<float>(2 * half_->w), H / static_cast<float>(2 * half_->h));
     gl::Uniform4f(P->region, static_cast<float>(v.x0) / W, static_cast<float>(v.y0) / H, static_cast<float>(v.x1) / W,
                   static_cast<float>(v.y1) / H);
@@ -1149,20 +1158,22 @@ void GlRenderer::draw_post(const PostPlan& plan, const PostEffects& e) {
       PixelRect c{std::max(cx - r, v.x0), std::max(cy - r, v.y0), std::min(cx + r, v.x1), std::min(cy + r, v.y1)};
       return PixelRect{c.x0 / align * align, c.y0 / align * align, c.x1 / align * align, c.y1 / align * align};
     };
-    const PixelRect fine = round_centre(kFineStreak, 2), hfine = shrunk(fine, 2, *half_);
+    const PixelRect fine = round_centre(kFineStreak, 2), hfine = shrunk(fine, 2, w2, h2);
     const bool coarse = fine.x0 > v.x0 || fine.y0 > v.y0 || fine.x1 < v.x1 || fine.y1 < v.y1;
     // One texel more all round than is blitted, for the filtering at its edge.
-    auto padded = [](const PixelRect& r, const Target& t) {
-      return PixelRect{std::max(r.x0 - 1, 0), std::max(r.y0 - 1, 0), std::min(r.x1 + 1, t.w), std::min(r.y1 + 1, t.h)};
+    auto padded = [](const PixelRect& r, int x0, int y0, int x1, int y1) {
+      return PixelRect{std::max(r.x0 - 1, x0), std::max(r.y0 - 1, y0), std::min(r.x1 + 1, x1), std::min(r.y1 + 1, y1)};
     };
-    if (coarse) pass(kBlur, scene_->color, 0, quarter_->fbo, padded(qv, *quarter_), rim, 4);
-    if (!hfine.empty()) pass(kBlur, scene_->color, 0, half_->fbo, padded(hfine, *half_), rim, 2);
+    // The quarter-size picture may spill a row into the gap below it and the spare row above.
+    if (coarse) pass(kBlur, scene_->color, 0, half_->fbo, padded(qv, 0, -1, w4 + 1, h4 + 1), rim, 4, qy);
+    if (!hfine.empty()) pass(kBlur, scene_->color, 0, half_->fbo, padded(hfine, 0, 0, w2, h2), rim, 2);
     // The blits cover whole texels, the scissor keeps them to the viewport.
     gl::Scissor(v.x0, v.y0, v.width(), v.height());
     if (coarse) {
-      gl::BindFramebuffer(GL_READ_FRAMEBUFFER, quarter_->fbo);
+      gl::BindFramebuffer(GL_READ_FRAMEBUFFER, half_->fbo);
       gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_->fbo);
-      gl::BlitFramebuffer(qv.x0, qv.y0, qv.x1, qv.y1, qv.x0 * 4, qv.y0 * 4, qv.x1 * 4, qv.y1 * 4, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+      gl::BlitFramebuffer(qv.x0, qv.y0 + qy, qv.x1, qv.y1 + qy, qv.x0 * 4, qv.y0 * 4, qv.x1 * 4, qv.y1 * 4, GL_COLOR_BUFFER_BIT,
+                          GL_LINEAR);
     }
     if (!hfine.empty()) {
       gl::BindFramebuffer(GL_READ_FRAMEBUFFER, half_->fbo);

@@ -8,7 +8,8 @@
 uniform sampler2D u_scene;
 uniform sampler2D u_mask;
 uniform vec2 u_texel;         // 1 / full target size
-uniform vec2 u_frag;          // gl_FragCoord to uv: u_texel, or twice it drawing at half size
+uniform vec2 u_frag;          // gl_FragCoord to uv: u_texel, or n times it drawing at 1/n of the size
+uniform vec2 u_frag_origin;   // where in its target such a smaller picture starts
 uniform vec2 u_src_scale;     // uv to the half-size target's own
 uniform vec4 u_region;        // the camera's viewport in uv: min xy, max zw
 uniform vec4 u_outline_color;
@@ -21,7 +22,7 @@ const vec2 kDirs[8] = vec2[8](vec2(1, 0), vec2(-1, 0), vec2(0, 1), vec2(0, -1),
                               vec2(0.707, 0.707), vec2(-0.707, 0.707), vec2(0.707, -0.707), vec2(-0.707, -0.707));
 vec2 inside(vec2 uv) { return clamp(uv, u_region.xy + u_texel * 0.5, u_region.zw - u_texel * 0.5); }
 void main() {
-  vec2 uv = gl_FragCoord.xy * u_frag;
+  vec2 uv = (gl_FragCoord.xy - u_frag_origin) * u_frag;
 #if OUTLINE
   // Outside an outlined mesh, within its width of one.
   float near = 0.0;
