@@ -216,7 +216,7 @@ struct GlRenderer::Programs {
   struct Sprite {
     GLuint id = 0;
     GLint viewproj, tex, cam, fog, fog_color;
-  } sprite[4];
+  } sprite[4][2];  // by fog mode, mask
   struct Sky {
     GLuint id = 0;
     GLint inv_viewproj, eye, top, horizon, ground, rot, exposure, clouds, noise, reach;
@@ -229,8 +229,9 @@ struct GlRenderer::Programs {
           for (auto& by_pixel : by_mask)
             for (auto& m : by_pixel)
               if (m.id) gl::DeleteProgram(m.id);
-    for (auto& m : sprite)
-      if (m.id) gl::DeleteProgram(m.id);
+    for (auto& by_fog : sprite)
+      for (auto& m : by_fog)
+        if (m.id) gl::DeleteProgram(m.id);
     for (auto& [bits, p] : post)
       if (p.id) gl::DeleteProgram(p.id);
     if (sky.id) gl::DeleteProgram(sky.id);
@@ -323,12 +324,14 @@ bool GlRenderer::init(std::string* error) {
                                                 loc(m, "u_ambient"), loc(m, "u_unlit"), loc(m, "u_mask"), loc(m, "u_cam"),
                                                 loc(m, "u_fog"), loc(m, "u_fog_color"), 0};
         }
-    GLuint s = gl::build_program(shaders::sprite_vert, fs_sprite.c_str(), &err, def);
-    if (!s) {
-      if (error) *error = "timberline: sprite " + err;
-      return false;
+    for (int mask = 0; mask < 2; ++mask) {
+      GLuint s = gl::build_program(shaders::sprite_vert, fs_sprite.c_str(), &err, def + "#define MASK " + std::to_string(mask) + "\n");
+      if (!s) {
+        if (error) *error = "timberline: sprite " + err;
+        return false;
+      }
+      P.sprite[fog][mask] = {s, loc(s, "u_viewproj"), loc(s, "u_tex"), loc(s, "u_cam"), loc(s, "u_fog"), loc(s, "u_fog_color")};
     }
-    P.sprite[fog] = {s, loc(s, "u_viewproj"), loc(s, "u_tex"), loc(s, "u_cam"), loc(s, "u_fog"), loc(s, "u_fog_color")};
   }
   if (!(P.sky.id = build(shaders::fullscreen_vert, shaders::sky_frag, "sky"))) return false;
   ui_painter_ = std::make_unique<UiPainter>();
@@ -1016,7 +1019,7 @@ void GlRenderer::effects_pass(const CameraFrame& f) {
     spans.push_back({first, static_cast<GLsizei>(verts.size()) - first, gl_texture(white_), false});
   }
   if (spans.empty()) return;
-  auto& P = prog_->sprite[f.fog_mode];
+  auto& P = prog_->sprite[f.fog_mode][f.post ? 1 : 0];
   gl::UseProgram(P.id);
   gl::UniformMatrix4fv(P.viewproj, 1, GL_FALSE, f.viewproj.m);
   gl::Uniform3f(P.cam, cam.position.x, cam.position.y, cam.position.z);
