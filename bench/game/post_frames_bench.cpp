@@ -17,6 +17,8 @@
 #include "level/LevelsHandler.h"
 #include "platform/shooting/ScriptControls.h"
 #include "render/DrawList.h"
+#include "render/GlRenderer.h"
+#include "render/Window.h"
 #include "shooting/AS_Bullet.h"
 #include "shooting/Gun.h"
 #include "state/Global_Scripts.h"
@@ -205,10 +207,35 @@ void BM_Bare(benchmark::State& state) {
 }
 BENCHMARK(BM_Bare)->DenseRange(0, 4)->Iterations(kFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The finished frame copied to a window of its own size, as the game does every frame (run
+// last: it makes its own window's context current).
+void BM_Present(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  WindowOptions o;
+  o.offscreen = true;
+  o.width = kW;
+  o.height = kH;
+  std::string error;
+  std::unique_ptr<Window> window = Window::open(o, &error);
+  std::unique_ptr<GlRenderer> renderer = window ? GlRenderer::create(&error) : nullptr;
+  if (!renderer) return state.SkipWithError(("no GL here: " + error).c_str());
+  DrawList empty;
+  renderer->render(empty, kW, kH);
+  double cpu = 0;
+  for (auto _ : state) {
+    double c0 = cpu_ms();
+    renderer->present(kW, kH);
+    renderer->finish();
+    cpu += cpu_ms() - c0;
+  }
+  state.counters["gl_cpu_ms"] = cpu / static_cast<double>(state.iterations());
+}
+
 BENCHMARK(BM_Scoped)->Iterations(kFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScopedThermal)->Iterations(kFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KillCameraFollow)->Iterations(kFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KillCameraCinematic)->Iterations(kFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Present)->Iterations(kFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace tl
