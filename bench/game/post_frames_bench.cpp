@@ -189,9 +189,14 @@ void BM_Bare(benchmark::State& state) {
     case 2: e.thermal = true; e.tint_strength = 0.35f; e.tint = {1, 0.45f, 0.15f, 1}; break;
     case 3: e.radial_blur = 0.4f; break;
     case 4: e.radial_blur = 0.4f; e.outline = true; break;
+    case 5:  // an outlined body filling most of the view, as the kill camera ends
+      e.outline = true;
+      d.cameras[0].position = {0, 1.2f, -2.2f};
+      d.cameras[0].rotation = Quat{};
+      break;
     default: break;
   }
-  const char* names[] = {"none", "outline", "thermal", "blur", "blur+outline"};
+  const char* names[] = {"none", "outline", "thermal", "blur", "blur+outline", "outline close"};
   state.SetLabel(names[state.range(0)]);
   g.renderer->render(d, kW, kH);
   g.renderer->finish();
@@ -205,7 +210,7 @@ void BM_Bare(benchmark::State& state) {
   state.counters["gl_cpu_ms"] = cpu / static_cast<double>(state.iterations());
   state.counters["draw_calls"] = g.renderer->stats().draw_calls;
 }
-BENCHMARK(BM_Bare)->DenseRange(0, 4)->Iterations(kFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Bare)->DenseRange(0, 5)->Iterations(kFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The finished frame copied to a window of its own size, as the game does every frame (run
 // last: it makes its own window's context current).
