@@ -275,7 +275,7 @@ struct GroundLod {
   float from;
 };
 constexpr GroundLod kGroundLods[] = {{2, 60}, {4, 120}};
-constexpr float kMaxStrayPixels = 1.0f;
+constexpr float kMaxStrayPixels = 4.0f;
 constexpr float kPixelsPerMetreAt1m = 360.0f / 0.57735f;  // half the lines over tan(30 degrees)
 
 // How far the tile's full-detail heights stray from the surface drawn `step` cells to a face.
