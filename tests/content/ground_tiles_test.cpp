@@ -11,7 +11,7 @@
 #include "content/common/ArtTerrain.h"
 #include "content/gameplay/GameplayEnvironment.h"
 #include "render/GlRenderer.h"
-#include "render/Window.h"
+#include "tests/render/offscreen_gl.h"
 
 namespace {
 
@@ -58,25 +58,9 @@ TEST(GroundTiles, CoarserCopiesCoverTheSameGroundWithFewerFacesFurtherOut) {
   }
 }
 
-class GroundSeams : public ::testing::Test {
+class GroundSeams : public tl::OffscreenGlTest<GroundSeams> {
  protected:
   static constexpr int W = 480, H = 360;
-  static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    tl::WindowOptions o;
-    o.offscreen = true;
-    o.width = W;
-    o.height = H;
-    window_ = tl::Window::open(o, &error_).release();
-    if (window_) renderer_ = tl::GlRenderer::create(&error_).release();
-  }
-  static void TearDownTestSuite() {
-    delete renderer_;
-    delete window_;
-    renderer_ = nullptr;
-    window_ = nullptr;
-  }
-  void SetUp() override { ASSERT_NE(renderer_, nullptr) << "cannot render here: " << error_; }
 
   // How many pixels show the magenta background, looking over the four tiles.
   static int background_pixels(const std::vector<MeshPtr>& drawn, Vec3 eye) {
@@ -97,14 +81,7 @@ class GroundSeams : public ::testing::Test {
     for (size_t i = 0; i < px.size(); i += 4) n += px[i] > 200 && px[i + 1] < 60 && px[i + 2] > 200;
     return n;
   }
-
-  static tl::Window* window_;
-  static tl::GlRenderer* renderer_;
-  static std::string error_;
 };
-tl::Window* GroundSeams::window_ = nullptr;
-tl::GlRenderer* GroundSeams::renderer_ = nullptr;
-std::string GroundSeams::error_;
 
 TEST_F(GroundSeams, TilesOfAnyMixOfDetailMeetWithoutAHole) {
   std::vector<MeshPtr> tiles = terrain::ground_tiles(hills(), kGreen);

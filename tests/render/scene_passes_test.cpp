@@ -10,32 +10,15 @@
 
 #include "render/GlRenderer.h"
 #include "render/RenderPass.h"
-#include "render/Window.h"
+#include "tests/render/offscreen_gl.h"
 
 namespace tl {
 namespace {
 
 constexpr int W = 320, H = 240;
 
-class ScenePassTest : public ::testing::Test {
+class ScenePassTest : public OffscreenGlTest<ScenePassTest> {
  protected:
-  static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    WindowOptions o;
-    o.offscreen = true;
-    o.width = W;
-    o.height = H;
-    window_ = Window::open(o, &error_).release();
-    if (window_) renderer_ = GlRenderer::create(&error_).release();
-  }
-  static void TearDownTestSuite() {
-    delete renderer_;
-    delete window_;
-    renderer_ = nullptr;
-    window_ = nullptr;
-  }
-  void SetUp() override { ASSERT_NE(renderer_, nullptr) << "cannot render here: " << error_; }
-
   struct Picture {
     int w = 0, h = 0;
     std::vector<uint8_t> px;  // top row first
@@ -70,14 +53,7 @@ class ScenePassTest : public ::testing::Test {
     y = static_cast<int>((0.5f - cy / cw * 0.5f) * H);
     return x >= 0 && x < W && y >= 0 && y < H;
   }
-
-  static Window* window_;
-  static GlRenderer* renderer_;
-  static std::string error_;
 };
-Window* ScenePassTest::window_ = nullptr;
-GlRenderer* ScenePassTest::renderer_ = nullptr;
-std::string ScenePassTest::error_;
 
 // A unit square in the mesh's XY plane, its front (the side the winding points to) towards -Z.
 std::shared_ptr<MeshData> square(Color c) {
