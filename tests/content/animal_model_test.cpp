@@ -281,4 +281,34 @@ TEST(AnimalMesh, HitZoneBoxesSitInsideTheBody) {
   }
 }
 
+// A grazing animal moves its neck and head zones every frame. All through its idle clip a
+// ray aimed at where each zone is now meets that zone: the world follows the zones however
+// far they swing from where they started.
+TEST(AnimalMesh, GrazingZonesAreMetWhereTheyAre) {
+  tl::Engine e;
+  e.echo_log = false;
+  AnimalBuild b;
+  // Built with the scene, as the levels build theirs, so that the idle clip plays.
+  e.register_scene("Meadow", 92, [&](tl::Scene& s) {
+    b = build_target_animal(s, nullptr, AnimalKind::Deer);
+    b.root->set_pose({0, 0, 0}, tl::Quat::euler(0, 90, 0));
+  });
+  e.open_scene("Meadow");
+  float swing = 0;  // how far the head zone got from where it started
+  const Vec3 start = b.zones.head->position();
+  for (int frame = 0; frame < 420; ++frame) {
+    e.frame(1.0f / 60);
+    swing = std::max(swing, tl::distance(start, b.zones.head->position()));
+    if (frame % 15 != 0) continue;
+    for (tl::Object* z : {b.zones.head, b.zones.brain, b.zones.neck}) {
+      const Vec3 at = z->position();
+      bool met = false;
+      for (const tl::RaycastHit& h : tl::physics::raycast_all(*e.active_scene(), at + Vec3{0, 0, 3}, {0, 0, -1}, 3))
+        met |= &h.collider->object() == z;
+      EXPECT_TRUE(met) << z->name << " at frame " << frame;
+    }
+  }
+  EXPECT_GT(swing, 0.3f);  // the clip really took the head a long way
+}
+
 }  // namespace
