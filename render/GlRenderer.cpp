@@ -734,7 +734,20 @@ void GlRenderer::collect_visible(const CameraFrame& f) {
       continue;
     }
     float d = (c - cam.position).sqr_length();
-    float gap = std::max(std::sqrt(d) - r, 0.0f);  // to the nearest point of the bounds
+    // To the nearest point of the bounds' box in the world: a flat tile of ground is much
+    // nearer its box than its bounding sphere suggests.
+    float gap = 0;
+    {
+      const Vec3 e = b.extents;
+      const Vec3 rel = cam.position - c;
+      float out2 = 0;
+      for (int row = 0; row < 3; ++row) {
+        float half = std::fabs(mi.world.at(row, 0)) * e.x + std::fabs(mi.world.at(row, 1)) * e.y + std::fabs(mi.world.at(row, 2)) * e.z;
+        float o = std::max(std::fabs(row == 0 ? rel.x : row == 1 ? rel.y : rel.z) - half, 0.0f);
+        out2 += o * o;
+      }
+      gap = std::sqrt(out2);
+    }
     if (mi.draw_distance > 0 && gap > mi.draw_distance) {
       ++stats_.meshes_culled;
       continue;
