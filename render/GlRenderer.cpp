@@ -637,7 +637,7 @@ void GlRenderer::render(const DrawList& list, int width, int height) {
     if (x1 <= x0 || y1 <= y0) continue;
     PostPlan plan;
     plan.viewport = {x0, y0, x1, y1};
-    if (c->effects.any()) plan = plan_post(list, *c, plan.viewport);
+    if (c->effects.any()) plan = plan_post(list, *c, plan.viewport, bone_boxes_);
     // Only a pass that reads the whole picture needs it drawn aside; the outline is drawn
     // over it in place, and a camera without effects draws straight into the frame.
     Target& into = plan.separate_source() ? *scene_ : *frame_;

@@ -97,6 +97,7 @@ class GlRenderer {
   std::unique_ptr<Programs> prog_;
   std::unique_ptr<SkinnedPass> skinned_;
   std::unique_ptr<Target> frame_, scene_, half_;
+  BoneBoxes bone_boxes_;  // post effects: where skinned meshes can be on screen
   int frame_w_ = 0, frame_h_ = 0;
   GLuint empty_vao_ = 0;
   GLuint dyn_vao_ = 0, dyn_vbo_ = 0;   // particles and trails

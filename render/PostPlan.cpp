@@ -87,8 +87,35 @@ bool project(const Mat4& vp, const WorldBox& box, float& x0, float& y0, float& x
 
 }  // namespace
 
+const std::vector<Bounds>& BoneBoxes::of(const std::shared_ptr<const MeshData>& mesh) {
+  Entry& e = cache_[mesh.get()];
+  if (e.mesh.lock() == mesh && e.version == mesh->version && !e.boxes.empty()) return e.boxes;
+  if (cache_.size() > 512) {  // meshes come and go with scenes: start again now and then
+    cache_.clear();
+    return of(mesh);
+  }
+  e.mesh = mesh;
+  e.version = mesh->version;
+  const size_t n = mesh->skeleton ? mesh->skeleton->bone_paths.size() : 0;
+  std::vector<Vec3> lo(n, Vec3{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max()});
+  std::vector<Vec3> hi(n, lo.empty() ? Vec3{} : lo[0] * -1.0f);
+  if (mesh->skinned())
+    for (size_t v = 0; v < mesh->positions.size(); ++v)
+      for (int k = 0; k < 4; ++k) {
+        const size_t b = mesh->bone_indices[v][static_cast<size_t>(k)];
+        if (mesh->bone_weights[v][static_cast<size_t>(k)] <= 0 || b >= n) continue;
+        const Vec3& p = mesh->positions[v];
+        lo[b] = {std::min(lo[b].x, p.x), std::min(lo[b].y, p.y), std::min(lo[b].z, p.z)};
+        hi[b] = {std::max(hi[b].x, p.x), std::max(hi[b].y, p.y), std::max(hi[b].z, p.z)};
+      }
+  e.boxes.assign(n + 1, Bounds{});
+  for (size_t b = 0; b < n; ++b) e.boxes[b] = lo[b].x > hi[b].x ? Bounds{{}, {-1, -1, -1}} : Bounds{(lo[b] + hi[b]) * 0.5f, (hi[b] - lo[b]) * 0.5f};
+  e.boxes[n] = mesh->bounds;  // the last one: the whole mesh, for a vertex weighted to no bone it knows
+  return e.boxes;
+}
+
 std::vector<PixelRect> marked_regions(const DrawList& list, const CameraView& cam, const PixelRect& viewport, Marked which,
-                                      float grow) {
+                                      float grow, BoneBoxes& bone_boxes) {
   std::vector<PixelRect> out;
   if (viewport.empty()) return out;
   auto seen = [&](int layer) { return layer >= 0 && layer <= 31 && (cam.culling_mask & (1u << layer)); };
@@ -120,18 +147,24 @@ std::vector<PixelRect> marked_regions(const DrawList& list, const CameraView& ca
   for (const SkinnedInstance& si : list.skinned) {
     if (!(hot ? si.emissive : si.outline) || !si.mesh || !seen(si.layer)) continue;
     // Each vertex is a weighted mean of its bones' placings of it, so it lies inside the
-    // box that holds the mesh's bounds placed by every bone.
+    // box that holds, for each bone, the box of the vertices it moves placed by that bone.
     WorldBox box;
-    auto place = [&](const Bounds& b) {
-      if (si.bones.empty()) {
-        if (finite(si.world)) box.add(si.world, b);
+    auto place = [&](const std::shared_ptr<const MeshData>& m) {
+      if (si.bones.empty() || !m->skinned()) {
+        if (finite(si.world)) box.add(si.world, m->bounds);
         return;
       }
-      for (const Mat4& bone : si.bones)
-        if (finite(bone)) box.add(bone, b);
+      const std::vector<Bounds>& boxes = bone_boxes.of(m);
+      bool every_vertex_known = true;
+      for (size_t b = 0; b + 1 < boxes.size(); ++b) {
+        if (boxes[b].extents.x < 0) continue;
+        if (b < si.bones.size() && finite(si.bones[b])) box.add(si.bones[b], boxes[b]);
+        else every_vertex_known = false;
+      }
+      if (!every_vertex_known && finite(si.world)) box.add(si.world, boxes.back());
     };
-    place(si.mesh->bounds);
-    if (si.mesh->far_detail) place(si.mesh->far_detail->bounds);
+    place(si.mesh);
+    if (si.mesh->far_detail) place(si.mesh->far_detail);
     take(box);
   }
   return out;
@@ -160,7 +193,7 @@ std::vector<PixelRect> merged(std::vector<PixelRect> rects, size_t most) {
   return rects;
 }
 
-PostPlan plan_post(const DrawList& list, const CameraView& cam, const PixelRect& viewport) {
+PostPlan plan_post(const DrawList& list, const CameraView& cam, const PixelRect& viewport, BoneBoxes& bones) {
   const PostEffects& e = cam.effects;
   PostPlan p;
   p.viewport = viewport;
@@ -168,10 +201,10 @@ PostPlan plan_post(const DrawList& list, const CameraView& cam, const PixelRect&
   p.tint = std::clamp(std::isfinite(e.tint_strength) ? e.tint_strength : 0.0f, 0.0f, 1.0f);
   p.thermal = e.thermal;
   // The halo reads the heat 5 pixels away on the diagonals; one more for rounding.
-  if (p.thermal) p.hot = merged(marked_regions(list, cam, viewport, Marked::Hot, kHaloReach + 1), 16);
+  if (p.thermal) p.hot = merged(marked_regions(list, cam, viewport, Marked::Hot, kHaloReach + 1, bones), 16);
   p.rim_width = std::clamp(std::isfinite(e.outline_width) ? e.outline_width : 2.0f, 1.0f, 16.0f);
   // The rim reaches its width out from an outlined pixel; one more for rounding.
-  if (e.outline && e.outline_color.a > 0) p.rim = bounding(marked_regions(list, cam, viewport, Marked::Outlined, p.rim_width + 1));
+  if (e.outline && e.outline_color.a > 0) p.rim = bounding(marked_regions(list, cam, viewport, Marked::Outlined, p.rim_width + 1, bones));
   return p;
 }
 

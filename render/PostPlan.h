@@ -3,6 +3,9 @@
 // the mask (heat, outline) is written, and where on screen the outline can appear at all.
 // Plain math, no GL: the software rasteriser pays for every pixel a pass covers, so the
 // renderer keeps each pass to the pixels it can change.
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "render/DrawList.h"
@@ -39,16 +42,32 @@ struct PostPlan {
 // The camera's view-projection as the renderer draws it into a viewport of vw x vh.
 Mat4 camera_viewproj(const CameraView& cam, int vw, int vh);
 
+// For each bone of a skinned mesh, the box (in mesh space) of the vertices it moves: placed
+// by their bones, these hold the posed mesh far more tightly than its whole bounds placed by
+// every bone. Worked out once per mesh and version.
+class BoneBoxes {
+ public:
+  const std::vector<Bounds>& of(const std::shared_ptr<const MeshData>& mesh);
+
+ private:
+  struct Entry {
+    std::weak_ptr<const MeshData> mesh;
+    uint64_t version = 0;
+    std::vector<Bounds> boxes;  // empty extents < 0: the bone moves no vertex
+  };
+  std::unordered_map<const MeshData*, Entry> cache_;
+};
+
 enum class Marked { Outlined, Hot };
 // The screen rectangle of each mesh this camera sees that is outlined (or hot: emissive),
 // grown by `grow` pixels and clipped to the viewport; none when none is in view.
 std::vector<PixelRect> marked_regions(const DrawList& list, const CameraView& cam, const PixelRect& viewport, Marked which,
-                                      float grow);
+                                      float grow, BoneBoxes& bones);
 PixelRect bounding(const std::vector<PixelRect>& rects);
 // Overlapping rectangles joined into their bounding one until none overlap; with more than
 // `most` left, the bounding one of all.
 std::vector<PixelRect> merged(std::vector<PixelRect> rects, size_t most);
 
-PostPlan plan_post(const DrawList& list, const CameraView& cam, const PixelRect& viewport);
+PostPlan plan_post(const DrawList& list, const CameraView& cam, const PixelRect& viewport, BoneBoxes& bones);
 
 }  // namespace tl

@@ -434,37 +434,46 @@ TEST_F(RendererTest, RadialBlurStreaksAwayFromItsSharpCentre) {
 // close all the way round a mesh however that mesh is placed, and cost no pass when none
 // is in view.
 // A box that one bone carries whole: where it is drawn follows the bone, not the object.
-std::shared_ptr<MeshData> one_bone_box(Color c) {
+// With two bones, the second carries its top and the first its bottom.
+std::shared_ptr<MeshData> boned_box(Color c, int bones = 1) {
   auto box = std::make_shared<MeshData>(meshgen::box({2, 2, 2}, c));
   auto skeleton = std::make_shared<MeshSkeleton>();
-  skeleton->bone_paths = {"Body"};
-  skeleton->inverse_bind = {Mat4{}};
+  skeleton->bone_paths = {"Body", "Top"};
+  skeleton->inverse_bind = {Mat4{}, Mat4{}};
+  skeleton->bone_paths.resize(static_cast<size_t>(bones));
+  skeleton->inverse_bind.resize(static_cast<size_t>(bones));
   box->skeleton = skeleton;
-  box->bone_indices.assign(box->positions.size(), {0, 0, 0, 0});
-  box->bone_weights.assign(box->positions.size(), {1, 0, 0, 0});
+  for (const Vec3& p : box->positions) {
+    box->bone_indices.push_back({static_cast<uint8_t>(bones > 1 && p.y > 0 ? 1 : 0), 0, 0, 0});
+    box->bone_weights.push_back({1, 0, 0, 0});
+  }
   return box;
 }
 
 TEST_F(RendererTest, OutlinesCloseRoundTheirMeshWhereverItIs) {
   auto red_box = std::make_shared<MeshData>(meshgen::box({2, 2, 2}, Color::red()));
-  auto skinned_box = one_bone_box(Color::red());
+  auto skinned_box = boned_box(Color::red()), stretched = boned_box(Color::red(), 2);
   struct Case {
     const char* name;
     CameraView cam;
     Mat4 placed;        // the box's object
     bool skinned;
     Mat4 bone;          // skinned: mesh space to world
+    Mat4 top_bone;      // skinned: the second bone, when it has one
+    bool two_bones = false;
   };
   auto from_front = [&] { return look({0, 0, -7}, {0, 0, 0}); };
   CameraView corner = from_front();
   corner.viewport_x = corner.viewport_y = 0.5f;
   corner.viewport_w = corner.viewport_h = 0.5f;
   const Case cases[] = {
-      {"in front", from_front(), Mat4::trs({0.5f, 0, 0}, Quat::euler(0, 30, 0), Vec3::one()), false, {}},
+      {"in front", from_front(), Mat4::trs({0.5f, 0, 0}, Quat::euler(0, 30, 0), Vec3::one()), false, {}, {}, false},
       {"a bar from behind the camera to far ahead", from_front(), Mat4::trs({1.6f, -1.1f, -4}, Quat{}, {0.3f, 0.3f, 12}),
-       false, {}},
-      {"in a corner viewport", corner, Mat4{}, false, {}},
-      {"skinned, carried by its bone", from_front(), Mat4{}, true, Mat4::trs({-2.5f, 0.8f, 0}, Quat::euler(0, 20, 0), Vec3::one())},
+       false, {}, {}, false},
+      {"in a corner viewport", corner, Mat4{}, false, {}, {}, false},
+      {"skinned, carried by its bone", from_front(), Mat4{}, true, Mat4::trs({-2.5f, 0.8f, 0}, Quat::euler(0, 20, 0), Vec3::one()), {}, false},
+      {"skinned, stretched between two bones", from_front(), Mat4{}, true, Mat4::trs({-1.5f, -1.5f, 0}, Quat{}, Vec3::one()),
+       Mat4::trs({1.5f, 1.2f, 0}, Quat::euler(0, 0, 25), Vec3::one()), true},
   };
   auto is = [](const uint8_t* p, int r, int g) { return (r ? p[0] > 200 : p[0] < 60) && (g ? p[1] > 200 : p[1] < 60) && p[2] < 60; };
   for (const Case& c : cases) {
@@ -475,9 +484,10 @@ TEST_F(RendererTest, OutlinesCloseRoundTheirMeshWhereverItIs) {
     d.cameras[0].clear_color = {0, 0, 1, 1};
     if (c.skinned) {
       SkinnedInstance si;
-      si.mesh = skinned_box;
+      si.mesh = c.two_bones ? stretched : skinned_box;
       si.world = c.placed;
       si.bones = {c.bone};
+      if (c.two_bones) si.bones.push_back(c.top_bone);
       si.unlit = true;
       si.outline = true;
       d.skinned.push_back(si);
@@ -535,7 +545,7 @@ TEST_F(RendererTest, OutlinesCloseRoundTheirMeshWhereverItIs) {
 // halo, wherever they are drawn, and the rest of the view is the dark thermal world.
 TEST_F(RendererTest, ThermalLightsHotBodiesAndTheirHaloWhereverTheyAre) {
   auto box = std::make_shared<MeshData>(meshgen::box({2, 2, 2}, Color{0.5f, 0.5f, 0.5f, 1}));
-  auto skinned = one_bone_box(Color{0.5f, 0.5f, 0.5f, 1});
+  auto skinned = boned_box(Color{0.5f, 0.5f, 0.5f, 1});
   struct Case {
     const char* name;
     bool skinned;
