@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "content/animals/AnimalTemplates.h"
@@ -193,6 +196,32 @@ void BM_GravityBulletLaunch(benchmark::State& state) {
 }
 BENCHMARK(BM_GravityBulletLaunch)->Iterations(20)->Unit(benchmark::kMillisecond);
 
+// Keeps the followed-shot counters for the lines printed at the end.
+class TargetReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> followed;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (!r.error_occurred && r.run_name.str().starts_with("BM_FollowedShotFrame"))
+        for (const auto& [name, value] : r.counters) followed[name] = value;
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TargetReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (!reporter.followed.empty()) {
+    const double ms = reporter.followed["median_ms"], share = reporter.followed["pose_sync_share"];
+    std::printf("\nfollowed-shot frame       %8.3f ms median (target <= %.3f ms) %s\n", ms, kTargetMs,
+                ms <= kTargetMs ? "MET" : "MISSED");
+    std::printf("pose sync share           %8.3f of the frame (target < %.2f) %s\n", share, kSyncShareTarget,
+                share < kSyncShareTarget ? "MET" : "MISSED");
+  }
+  benchmark::Shutdown();
+  return 0;
+}
