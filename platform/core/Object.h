@@ -140,7 +140,7 @@ class Object {
   // world pose may have changed: its own transform, an ancestor's, or its parent.
   // Watching puts the object in the sink once at the start. An object leaves the sink when
   // its last watch ends or it is destroyed, so everything in the sink is alive and
-  // watched. `data` is whatever the sink's owner keeps about the object, handed back by
+  // watched; a sink must therefore outlive its watchers or unwatch them first. `data` is whatever the sink's owner keeps about the object, handed back by
   // pose_watch_data() while it is watched.
   void watch_pose(std::vector<Object*>* sink, void* data = nullptr);
   void unwatch_pose(std::vector<Object*>* sink);

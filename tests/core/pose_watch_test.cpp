@@ -14,9 +14,9 @@ namespace tl {
 namespace {
 
 struct Tree {
+  std::vector<Object*> sink;  // outlives the objects that watch it, as it must
   Engine engine;
   Object *root = nullptr, *mid = nullptr, *leaf = nullptr, *other = nullptr, *side = nullptr;
-  std::vector<Object*> sink;
 
   Tree() {
     engine.echo_log = false;
