@@ -10,6 +10,7 @@
 #include "render/GlRenderer.h"
 #include "render/Screenshot.h"
 #include "render/Window.h"
+#include "tests/render/offscreen_gl.h"
 
 namespace tl {
 namespace {
@@ -65,25 +66,8 @@ std::shared_ptr<MeshData> mesh_in_spot(MeshData m) {
   return std::shared_ptr<MeshData>(new (g_spot) MeshData(std::move(m)), [](MeshData* p) { p->~MeshData(); });
 }
 
-class RendererTest : public ::testing::Test {
+class RendererTest : public OffscreenGlTest<RendererTest> {
  protected:
-  static void SetUpTestSuite() {
-    // No display needed: SDL's offscreen driver gives a real GL context on Mesa.
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    WindowOptions o;
-    o.offscreen = true;
-    o.width = W;
-    o.height = H;
-    window_ = Window::open(o, &error_).release();
-    if (window_) renderer_ = GlRenderer::create(&error_).release();
-  }
-  static void TearDownTestSuite() {
-    delete renderer_;
-    delete window_;
-    renderer_ = nullptr;
-    window_ = nullptr;
-  }
-  void SetUp() override { ASSERT_NE(renderer_, nullptr) << "cannot render here: " << error_; }
 
   static Frame frame(const DrawList& list, int w = W, int h = H) {
     renderer_->render(list, w, h);
@@ -120,13 +104,7 @@ class RendererTest : public ::testing::Test {
     }
   };
 
-  static Window* window_;
-  static GlRenderer* renderer_;
-  static std::string error_;
 };
-Window* RendererTest::window_ = nullptr;
-GlRenderer* RendererTest::renderer_ = nullptr;
-std::string RendererTest::error_;
 
 TEST_F(RendererTest, SceneRendersToPngAndFollowsTheCamera) {
   Scene s;

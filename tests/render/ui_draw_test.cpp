@@ -10,6 +10,7 @@
 #include "render/Text.h"
 #include "render/UiDraw.h"
 #include "render/Window.h"
+#include "tests/render/offscreen_gl.h"
 
 namespace tl {
 namespace {
@@ -351,22 +352,8 @@ TEST(UiTextureCells, CellsAreClearSolidUniformOrMixedWithAMarginForFiltering) {
 
 // The real renderer: a stack of translucent panels, text inside one and a cut picture give
 // the colours blending them one by one gives.
-class UiDrawGlTest : public ::testing::Test {
+class UiDrawGlTest : public OffscreenGlTest<UiDrawGlTest> {
  protected:
-  static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    WindowOptions o;
-    o.offscreen = true;
-    o.width = 200;
-    o.height = 150;
-    window_ = Window::open(o, &error_).release();
-    if (window_) renderer_ = GlRenderer::create(&error_).release();
-  }
-  static void TearDownTestSuite() {
-    delete renderer_;
-    delete window_;
-  }
-  void SetUp() override { ASSERT_NE(renderer_, nullptr) << "cannot render here: " << error_; }
   static std::vector<uint8_t> frame(const DrawList& d) {
     renderer_->render(d, 200, 150);
     std::vector<uint8_t> px;
@@ -379,13 +366,7 @@ class UiDrawGlTest : public ::testing::Test {
     for (size_t i = 0; i < a.size() && i < b.size(); ++i) m = std::max(m, std::abs(int(a[i]) - int(b[i])));
     return m;
   }
-  static Window* window_;
-  static GlRenderer* renderer_;
-  static std::string error_;
 };
-Window* UiDrawGlTest::window_ = nullptr;
-GlRenderer* UiDrawGlTest::renderer_ = nullptr;
-std::string UiDrawGlTest::error_;
 
 TEST_F(UiDrawGlTest, StackedPanelsShowTheirBlendedColour) {
   DrawList d;

@@ -16,6 +16,7 @@
 #include "render/Screenshot.h"
 #include "render/Window.h"
 #include "state/Global_Scripts.h"
+#include "tests/render/offscreen_gl.h"
 
 namespace tl {
 namespace {
@@ -53,25 +54,11 @@ Picture load_png(const std::string& path) {
   return p;
 }
 
-class WindowSmokeTest : public ::testing::Test {
+class WindowSmokeTest : public OffscreenGlTest<WindowSmokeTest> {
  protected:
-  static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    WindowOptions o;
-    o.offscreen = true;
-    o.width = 64;
-    o.height = 64;
-    window_ = Window::open(o, &error_).release();
-    if (window_) renderer_ = GlRenderer::create(&error_).release();
-  }
-  static void TearDownTestSuite() {
-    delete renderer_;
-    delete window_;
-    renderer_ = nullptr;
-    window_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_NE(renderer_, nullptr) << "no offscreen renderer here: " << error_;
+    OffscreenGlTest::SetUp();
+    if (HasFatalFailure()) return;
     e.echo_log = false;
     e.store = store.get();
     dev.set_memory_mb_override(3000);
@@ -100,13 +87,7 @@ class WindowSmokeTest : public ::testing::Test {
   Engine e;
   std::unique_ptr<Store> store = Store::in_memory();
   Device dev;
-  static Window* window_;
-  static GlRenderer* renderer_;
-  static std::string error_;
 };
-Window* WindowSmokeTest::window_ = nullptr;
-GlRenderer* WindowSmokeTest::renderer_ = nullptr;
-std::string WindowSmokeTest::error_;
 
 TEST_F(WindowSmokeTest, SplashLoadingScreenAndBriefingLookLikeAGame) {
   e.open_scene(e.scene_name_at(0));
