@@ -167,6 +167,9 @@ Frustum Frustum::of(const Mat4& vp) {
 struct GlRenderer::GpuMesh {
   std::weak_ptr<const MeshData> source;
   uint64_t version = 0;
+  // When it was uploaded: the draw order's tie-break. Addresses would do as well for
+  // grouping, but they differ from run to run, and so would the picture where equal depths meet.
+  uint64_t serial = 0;
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei count = 0;              // vertices, three per face
   float longest_edge = 0;         // in the mesh's own space
@@ -471,6 +474,7 @@ const GlRenderer::GpuMesh* GlRenderer::mesh_for(const std::shared_ptr<const Mesh
   bool current = false;
   GpuMesh& g = meshes_.entry(mesh, current);
   if (current) return g.valid ? &g : nullptr;
+  g.serial = ++mesh_serial_;
   const MeshData& d = *mesh;
   size_t n = d.positions.size();
   if (n == 0) return nullptr;
@@ -779,7 +783,7 @@ void GlRenderer::collect_visible(const CameraFrame& f) {
   std::sort(opaque_.begin(), opaque_.end(), [&](const DrawItem& a, const DrawItem& b) {
     const MeshMaterial &ma = a.inst->material, &mb = b.inst->material;
     auto key = [&](const DrawItem& d, const MeshMaterial& m) {
-      return std::make_tuple(band(d.dist), is_textured(m.texture), d.pixel_fog, m.texture, m.double_sided, d.gpu, d.first);
+      return std::make_tuple(band(d.dist), is_textured(m.texture), d.pixel_fog, m.texture, m.double_sided, d.gpu->serial, d.first);
     };
     auto ka = key(a, ma), kb = key(b, mb);
     if (ka != kb) return ka < kb;

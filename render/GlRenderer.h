@@ -117,6 +117,7 @@ class GlRenderer {
   GpuMeshCache<GpuMesh> meshes_;
   std::vector<DrawItem> opaque_, blended_;
   uint64_t frame_no_ = 0;
+  uint64_t mesh_serial_ = 0;  // counts mesh uploads, for a draw order that is the same every run
   RenderStats stats_;
   TextEngine text_;
   bool text_warned_ = false;
