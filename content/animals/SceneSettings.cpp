@@ -123,7 +123,9 @@ EnvironmentQuality add_environment_quality(tl::Scene& s, tl::Object& env, const 
     detailed->main_texture = "water";
     detailed->transparent = true;
     tl::Object& lo = water(s, env, "WaterLowpoly", links, 1, cheap);
-    tl::Object& hi = water(s, env, "WaterHighpoly", links, 24, detailed);
+    // The lake is flat and its texture spans each tile evenly, so one cell per tile draws
+    // the same picture as many, for a fraction of the triangles.
+    tl::Object& hi = water(s, env, "WaterHighpoly", links, 1, detailed);
     lo.set_active(false);
     if (links.scene_camera) hi.add<WaterShader>().SceneCam = links.scene_camera;
     checker.WaterLowpoly = &lo;
