@@ -90,11 +90,7 @@ class Gallery {
     if (window_) renderer_ = GlRenderer::create(error);
     if (!renderer_) return false;
     view_ = std::make_unique<SceneView>(renderer_.get());
-    e_.echo_log = false;
-    e_.store = store_.get();
-    e_.device = &dev_;
-    e_.assets().worker_threads = false;
-    ContentRegistry::install(e_);
+    ContentRegistry::install_headless(e_, *store_, dev_);
     e_.register_scene("Gallery", 90, [](Scene&) {});
     e_.open_scene("Gallery");
     Scene& s = *e_.active_scene();

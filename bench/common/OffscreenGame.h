@@ -38,13 +38,9 @@ struct OffscreenGame {
     if (window) renderer = GlRenderer::create(&error);
     if (!renderer) return false;
     view = std::make_unique<SceneView>(renderer.get());
-    e.echo_log = false;
-    e.store = store.get();
-    e.device = &dev;
-    e.assets().worker_threads = false;
     e.screen.width = e.screen.native_width = width;
     e.screen.height = e.screen.native_height = height;
-    ContentRegistry::install(e);
+    ContentRegistry::install_headless(e, *store, dev);
     return true;
   }
 };

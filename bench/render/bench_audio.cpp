@@ -61,15 +61,11 @@ namespace {
 
 void BM_SinkSyncInAHunt(benchmark::State& state) {
   Engine e;
-  e.echo_log = false;
   auto store = Store::in_memory();
   Device dev;
   dev.set_memory_mb_override(3000);
   dev.set_reachability_override(Reachability::NotReachable);
-  e.store = store.get();
-  e.device = &dev;
-  e.assets().worker_threads = false;
-  ContentRegistry::install(e);
+  ContentRegistry::install_headless(e, *store, dev);
   Global_Scripts::reset_for_new_run();
   Mixer mixer;
   MixerAudioSink sink(mixer);

@@ -56,6 +56,16 @@ class ContentRegistry {
     for (auto& s : scenes()) e.register_scene(s.name, s.build_index, s.builder);
     for (auto& a : assets()) e.register_asset(a.key, a.builder);
   }
+  // The game's content in an engine that runs with no player (tests, benchmarks, the
+  // gallery): this store and device, the log not echoed, assets loaded on this thread.
+  // Set the device's overrides first: the content may read them as it installs.
+  static void install_headless(Engine& e, Store& store, Device& device) {
+    e.echo_log = false;
+    e.store = &store;
+    e.device = &device;
+    e.assets().worker_threads = false;
+    install(e);
+  }
 
  private:
   static std::function<ContentSizes()>& sizes_reader() {

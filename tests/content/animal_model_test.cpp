@@ -27,11 +27,7 @@ struct Scratch {
   std::unique_ptr<tl::Store> store = tl::Store::in_memory();
   tl::Device device;
   Scratch() {
-    engine.echo_log = false;
-    engine.store = store.get();
-    engine.device = &device;
-    engine.assets().worker_threads = false;
-    tl::ContentRegistry::install(engine);
+    tl::ContentRegistry::install_headless(engine, *store, device);
     engine.register_scene("Models", 91, [](tl::Scene&) {});
     engine.open_scene("Models");
   }

@@ -156,13 +156,9 @@ bool is_screen(const tl::Object& o) {
 class LayoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    e.echo_log = false;
-    e.store = store.get();
     dev.set_memory_mb_override(3000);
     dev.set_reachability_override(tl::Reachability::NotReachable);
-    e.device = &dev;
-    e.assets().worker_threads = false;
-    tl::ContentRegistry::install(e);
+    tl::ContentRegistry::install_headless(e, *store, dev);
     Global_Scripts::reset_for_new_run();
     ASSERT_TRUE(text.ok()) << text.error();
   }

@@ -54,13 +54,9 @@ class SightTest : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_NE(renderer_, nullptr) << "no offscreen renderer here: " << error_;
-    e.echo_log = false;
-    e.store = store.get();
     dev.set_memory_mb_override(3000);
     dev.set_reachability_override(tl::Reachability::NotReachable);
-    e.device = &dev;
-    e.assets().worker_threads = false;
-    tl::ContentRegistry::install(e);
+    tl::ContentRegistry::install_headless(e, *store, dev);
     Global_Scripts::reset_for_new_run();
     DamageManager::KilledAnimal = 0;
     LevelsHandler::isInfrared = false;

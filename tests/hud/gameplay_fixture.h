@@ -68,13 +68,9 @@ struct Headless {
   tl::Vec3 eye;  // where the player's sight last was
 
   Headless() {
-    engine.echo_log = false;
-    engine.store = store.get();
     device.set_memory_mb_override(3000);
     device.set_reachability_override(tl::Reachability::NotReachable);
-    engine.device = &device;
-    engine.assets().worker_threads = false;
-    tl::ContentRegistry::install(engine);
+    tl::ContentRegistry::install_headless(engine, *store, device);
     reset_statics();
   }
   ~Headless() { reset_statics(); }

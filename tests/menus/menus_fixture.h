@@ -80,21 +80,17 @@ class Launch : public ::testing::Test {
 
 inline void Launch::SetUp() {
   engine = std::make_unique<tl::Engine>();
-  engine->echo_log = false;
-  engine->assets().worker_threads = false;
   store = tl::Store::in_memory();
-  engine->store = store.get();
   device.set_memory_mb_override(3000);
   device.set_reachability_override(tl::Reachability::ViaLocalArea);
   ASSERT_TRUE(device.set_clock_override("2026-03-01T09:00:00+01:00"));
   device.set_url_opener("/bin/true");
-  engine->device = &device;
   services.ads = &ads;
   services.alt_ads = &ads.alt;
   services.engine_analytics = &engine_events;
   services.remote_analytics = &remote_events;
   engine->services = &services;
-  tl::ContentRegistry::install(*engine);
+  tl::ContentRegistry::install_headless(*engine, *store, device);
 
   Global_Scripts::reset_for_new_run();
   Guns_Selection::checkGunIndex = 0;

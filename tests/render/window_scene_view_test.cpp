@@ -302,14 +302,10 @@ TEST_F(SceneViewTest, HouseAdsDrawnOverTheGame) {
 // The real gameplay scene: the thermal look follows the infrared vision.
 TEST(SceneViewGameplay, ThermalLookSwitchesWithTheInfraredVision) {
   Engine e;
-  e.echo_log = false;
   auto store = Store::in_memory();
-  e.store = store.get();
   Device dev;
   dev.set_memory_mb_override(3000);
-  e.device = &dev;
-  e.assets().worker_threads = false;
-  ContentRegistry::install(e);
+  ContentRegistry::install_headless(e, *store, dev);
   Global_Scripts::reset_for_new_run();
   LevelsHandler::isInfrared = false;
   e.open_scene("Game_Play");

@@ -59,12 +59,8 @@ class WindowSmokeTest : public OffscreenGlTest<WindowSmokeTest> {
   void SetUp() override {
     OffscreenGlTest::SetUp();
     if (HasFatalFailure()) return;
-    e.echo_log = false;
-    e.store = store.get();
     dev.set_memory_mb_override(3000);
-    e.device = &dev;
-    e.assets().worker_threads = false;
-    ContentRegistry::install(e);
+    ContentRegistry::install_headless(e, *store, dev);
     Global_Scripts::reset_for_new_run();
   }
   void frames(int n) {
