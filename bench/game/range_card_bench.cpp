@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/common/LinePerRun.h"
 #include "content/tables/RifleRangeCards.h"
 #include "content/shooting/RifleTable.h"
 
@@ -26,15 +27,9 @@ BENCHMARK(BM_TenRangeCards)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  struct Reporter : benchmark::ConsoleReporter {
-    void ReportRuns(const std::vector<Run>& runs) override {
-      ConsoleReporter::ReportRuns(runs);
-      for (const Run& r : runs) {
-        double ms = r.GetAdjustedRealTime();
-        std::printf("range cards: %.2f ms for %d rifles, %.3f of the 200 ms target\n", ms, tl::rifle_count(), ms / kTargetMs);
-      }
-    }
-  } reporter;
+  tl::LinePerRun reporter([](double ms) {
+    std::printf("range cards: %.2f ms for %d rifles, %.3f of the 200 ms target\n", ms, tl::rifle_count(), ms / kTargetMs);
+  });
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

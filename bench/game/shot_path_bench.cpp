@@ -9,6 +9,7 @@
 #include <vector>
 #include <memory>
 
+#include "bench/common/LinePerRun.h"
 #include "content/animals/AnimalTemplates.h"
 #include "content/shooting/PlayerRig.h"
 #include "content/shooting/ShootingParts.h"
@@ -78,15 +79,9 @@ BENCHMARK(BM_RecordOnePhysicsStep);
 // Prints the per-step cost and its ratio to the target after the table.
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  struct Reporter : benchmark::ConsoleReporter {
-    void ReportRuns(const std::vector<Run>& runs) override {
-      ConsoleReporter::ReportRuns(runs);
-      for (const Run& r : runs) {
-        double ns = r.GetAdjustedRealTime();
-        std::printf("shot path: %.1f ns per physics step, %.3f of the 1 us target\n", ns, ns / kTargetNs);
-      }
-    }
-  } reporter;
+  tl::LinePerRun reporter([](double ns) {
+    std::printf("shot path: %.1f ns per physics step, %.3f of the 1 us target\n", ns, ns / kTargetNs);
+  });
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
