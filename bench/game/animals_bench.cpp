@@ -115,18 +115,30 @@ double median_of(std::vector<double>& ms) {
   return ms.empty() ? 0 : ms[ms.size() / 2];
 }
 
-void BM_AnimalsGameplayFrame(benchmark::State& state) {
-  World w;
+// Times one `frame()` per iteration; the median in milliseconds.
+template <class Frame>
+double median_frame_ms(benchmark::State& state, Frame frame) {
   std::vector<double> ms;
-  ms.reserve(4096);
+  ms.reserve(static_cast<size_t>(state.max_iterations));
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    w.frame();
+    frame();
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
-  const double median = median_of(ms);
+  return median_of(ms);
+}
+
+// Guard dogs still on the player's track.
+int dogs_chasing(tl::Engine& e) {
   int chasing = 0;
-  for (auto* d : w.e.find_all<PrisonDogcontroller>()) chasing += d->distance < d->max_followdistance;
+  for (auto* d : e.find_all<PrisonDogcontroller>()) chasing += d->distance < d->max_followdistance;
+  return chasing;
+}
+
+void BM_AnimalsGameplayFrame(benchmark::State& state) {
+  World w;
+  const double median = median_frame_ms(state, [&] { w.frame(); });
+  const int chasing = dogs_chasing(w.e);
   state.counters["median_ms"] = median;
   state.counters["target_ratio"] = median / kTargetMs;
   state.counters["dogs_chasing"] = chasing;
@@ -175,14 +187,7 @@ double g_per_animal_23 = 0;
 void BM_WanderingFrame(benchmark::State& state) {
   const int wanderers = static_cast<int>(state.range(0)) - 3;
   Herd h(wanderers);
-  std::vector<double> ms;
-  ms.reserve(2048);
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    h.e.frame(1.0f / 60);
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-  }
-  const double median = median_of(ms);
+  const double median = median_frame_ms(state, [&] { h.e.frame(1.0f / 60); });
   const double per_animal_us = median * 1000 / static_cast<double>(state.range(0));
   if (state.range(0) == 23) g_per_animal_23 = per_animal_us;
   state.counters["median_ms"] = median;
@@ -262,18 +267,10 @@ struct Hunt : BenchEngine {
 
 void BM_HuntFrameWithWounds(benchmark::State& state) {
   Hunt h;
-  std::vector<double> ms;
-  ms.reserve(4096);
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    h.frame();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-  }
-  const double median = median_of(ms);
+  const double median = median_frame_ms(state, [&] { h.frame(); });
   int drops = 0;
   for (auto* b : h.e.find_all<BloodTrail>()) drops += b->drops;
-  int chasing = 0;
-  for (auto* d : h.e.find_all<PrisonDogcontroller>()) chasing += d->distance < d->max_followdistance;
+  const int chasing = dogs_chasing(h.e);
   state.counters["median_ms"] = median;
   state.counters["target_ratio"] = median / kHuntTargetMs;
   state.counters["blood_drops"] = drops;
