@@ -53,23 +53,16 @@ TEST(AnimalSounds, AnimalsOfTheLevelCallAndStepInTheirGround) {
 
 // Every shipped level, in both grounds, has animals that are heard.
 TEST(AnimalSounds, EveryLevelIsHeard) {
-  for (bool snow : {false, true})
-    for (int level = 0; level < tl::player_state::level_count(); ++level) {
-      SCOPED_TRACE((snow ? "snow level " : "forest level ") + std::to_string(level));
-      Headless h;
-      Game_Handler::Snow = snow;
-      h.open_level(level);
-      h.start_play();
-      h.play_seconds(14);
-      int voices = 0, sounds = 0;
-      for (AnimalVoice* v : h.engine.find_all<AnimalVoice>()) {
-        ++voices;
-        sounds += v->calls + v->steps;
-      }
-      EXPECT_GT(voices, 0);
-      EXPECT_GT(sounds, 0);
-      Game_Handler::Snow = false;
+  gameplay_test::in_play_on_every_level([](Headless& h, int, bool) {
+    h.play_seconds(14);
+    int voices = 0, sounds = 0;
+    for (AnimalVoice* v : h.engine.find_all<AnimalVoice>()) {
+      ++voices;
+      sounds += v->calls + v->steps;
     }
+    EXPECT_GT(voices, 0);
+    EXPECT_GT(sounds, 0);
+  });
 }
 
 // An animal that bolts from a stand gives one alarm; running on, or walking, gives none.

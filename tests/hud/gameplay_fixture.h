@@ -3,6 +3,7 @@
 // run's statics back at launch values.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,7 +17,9 @@
 #include "platform/device/Device.h"
 #include "platform/shooting/HitReceiver.h"
 #include "platform/shooting/ShotSource.h"
+#include "platform/store/PlayerState.h"
 #include "platform/store/Store.h"
+#include "services/Game_Handler.h"
 #include "state/Global_Scripts.h"
 
 namespace gameplay_test {
@@ -120,5 +123,19 @@ struct Headless {
     frames(2);
   }
 };
+
+// Every shipped level in forest and in snow, each in a fresh game past its briefing.
+inline void in_play_on_every_level(const std::function<void(Headless&, int level, bool snow)>& check) {
+  for (bool snow : {false, true})
+    for (int level = 0; level < tl::player_state::level_count(); ++level) {
+      SCOPED_TRACE((snow ? "snow level " : "forest level ") + std::to_string(level));
+      Headless h;
+      Game_Handler::Snow = snow;
+      h.open_level(level);
+      h.start_play();
+      check(h, level, snow);
+      Game_Handler::Snow = false;
+    }
+}
 
 }  // namespace gameplay_test
