@@ -49,6 +49,15 @@ struct Zones : range::Range {
     tl::add_box_collider(z, {0.4f, 0.4f, 0.4f});
     return z;
   }
+  // A wandering hare with its one zone, paying 50 a hit, in the physics world.
+  Hit_RandomAnimal& random_animal() {
+    tl::Object& hare = animal(false);
+    auto& r = zone_of(hare, "RandomAnimal").add<Hit_RandomAnimal>();
+    r.RandomAnimalScore = 50;
+    r.RootObject = &hare;
+    frames(1);
+    return r;
+  }
 };
 
 TEST_F(Zones, VitalZoneDamageIsTheTruncatedMultiple) {
@@ -108,12 +117,9 @@ TEST_F(Zones, PlatformHeadAndBodyZonesDealTheirMultiples) {
 }
 
 TEST_F(Zones, EveryHitOnARandomAnimalPays) {
-  tl::Object& hare = animal(false);
-  tl::Object& z = zone_of(hare, "RandomAnimal");
-  auto& r = z.add<Hit_RandomAnimal>();
-  r.RandomAnimalScore = 50;
-  r.RootObject = &hare;
-  frames(1);
+  Hit_RandomAnimal& r = random_animal();
+  tl::Object& z = r.object();
+  tl::Object& hare = *r.RootObject;
   AS_Bullet& shot = bullet(10);
   r.OnHit(hit_on(z), shot);
   EXPECT_EQ(text_of(hit_text), "GOOD SHOT");
@@ -136,12 +142,8 @@ TEST_F(Zones, EveryShotPaymentSaturatesTheBalance) {
     const char* name;
     std::function<void()> pay;
   };
-  tl::Object& hare = animal(false);
-  tl::Object& z = zone_of(hare, "RandomAnimal");
-  auto& r = z.add<Hit_RandomAnimal>();
-  r.RandomAnimalScore = 50;
-  r.RootObject = &hare;
-  frames(1);
+  Hit_RandomAnimal& r = random_animal();
+  tl::Object& z = r.object();
   const std::vector<Payment> payments = {
       {"each zone reward", [&] { for (const ShotZone& zone : kShotZones) pay_zone_reward(e, zone); }},
       {"random animal", [&] { r.OnHit(hit_on(z), bullet(10)); }},
