@@ -19,14 +19,21 @@ tl::InputEvent axis(const std::string& name, float v) {
   return e;
 }
 
-TEST(GamepadInPlay, TriggersFireWithARumbleAndWorkTheScope) {
+// The first level in play a second after its briefing, with a pad mapped to a 1280x720 window.
+class GamepadInPlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    h.open_level(0);
+    h.start_play();
+    h.play_seconds(1);
+    pad.set_mapping(1280, 720, 1280, 720);
+  }
   Headless h;
-  h.open_level(0);
-  h.start_play();
-  h.play_seconds(1);
   tl::UiInput ui;
-  tl::DesktopControls pad(ui);
-  pad.set_mapping(1280, 720, 1280, 720);
+  tl::DesktopControls pad{ui};
+};
+
+TEST_F(GamepadInPlay, TriggersFireWithARumbleAndWorkTheScope) {
   int rumbles = 0;
   pad.on_shot_rumble = [&] { ++rumbles; };
   auto frame = [&] {
@@ -60,14 +67,7 @@ tl::InputEvent button(const std::string& name, bool down) {
   return e;
 }
 
-TEST(GamepadInPlay, ButtonsStepTheZoomHoldTheBreathAndSwitchTheThermalSight) {
-  Headless h;
-  h.open_level(0);
-  h.start_play();
-  h.play_seconds(1);
-  tl::UiInput ui;
-  tl::DesktopControls pad(ui);
-  pad.set_mapping(1280, 720, 1280, 720);
+TEST_F(GamepadInPlay, ButtonsStepTheZoomHoldTheBreathAndSwitchTheThermalSight) {
   auto press = [&](const std::string& b) {
     pad.handle(h.engine, button(b, true));
     pad.before_frame(h.engine);
