@@ -7,6 +7,7 @@
 #endif
 #include <GLES3/gl3.h>
 
+#include <cstddef>
 #include <string>
 
 // Every function the renderer calls; nothing outside this list exists for it.
@@ -104,5 +105,12 @@ const char* shader_prelude();
 // Compiles and links; `defines` ("#define FOG 1\n" lines) go after the version line. On failure
 // returns 0 with the driver's log in `error`.
 GLuint build_program(const char* vertex_body, const char* fragment_body, std::string* error, const std::string& defines = {});
+
+// Switches attribute `index` on, reading `size` values of `type` at byte `offset` of every
+// `stride`-byte vertex of the bound array buffer.
+inline void attribute(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, size_t offset) {
+  EnableVertexAttribArray(index);
+  VertexAttribPointer(index, size, type, normalized, stride, reinterpret_cast<const void*>(offset));
+}
 
 }  // namespace tl::gl

@@ -355,12 +355,9 @@ bool GlRenderer::init(std::string* error) {
   gl::GenBuffers(1, &dyn_vbo_);
   gl::BindVertexArray(dyn_vao_);
   gl::BindBuffer(GL_ARRAY_BUFFER, dyn_vbo_);
-  gl::EnableVertexAttribArray(0);
-  gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, pos)));
-  gl::EnableVertexAttribArray(1);
-  gl::VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, color)));
-  gl::EnableVertexAttribArray(2);
-  gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+  gl::attribute(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), offsetof(MeshVertex, pos));
+  gl::attribute(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex), offsetof(MeshVertex, color));
+  gl::attribute(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), offsetof(MeshVertex, uv));
 
 
   white_ = texture("white");
@@ -525,14 +522,10 @@ const GlRenderer::GpuMesh* GlRenderer::mesh_for(const std::shared_ptr<const Mesh
   gl::BindVertexArray(g.vao);
   gl::BindBuffer(GL_ARRAY_BUFFER, g.vbo);
   gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(LitVertex)), verts.data(), GL_STATIC_DRAW);
-  gl::EnableVertexAttribArray(0);
-  gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LitVertex), reinterpret_cast<void*>(offsetof(LitVertex, pos)));
-  gl::EnableVertexAttribArray(1);
-  gl::VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(LitVertex), reinterpret_cast<void*>(offsetof(LitVertex, color)));
-  gl::EnableVertexAttribArray(2);
-  gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(LitVertex), reinterpret_cast<void*>(offsetof(LitVertex, uv)));
-  gl::EnableVertexAttribArray(3);
-  gl::VertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, sizeof(LitVertex), reinterpret_cast<void*>(offsetof(LitVertex, normal)));
+  gl::attribute(0, 3, GL_FLOAT, GL_FALSE, sizeof(LitVertex), offsetof(LitVertex, pos));
+  gl::attribute(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(LitVertex), offsetof(LitVertex, color));
+  gl::attribute(2, 2, GL_FLOAT, GL_FALSE, sizeof(LitVertex), offsetof(LitVertex, uv));
+  gl::attribute(3, 3, GL_FLOAT, GL_FALSE, sizeof(LitVertex), offsetof(LitVertex, normal));
   gl::BindVertexArray(0);
   g.count = static_cast<GLsizei>(verts.size());
   g.longest_edge = longest;
@@ -891,8 +884,7 @@ void GlRenderer::draw_items(const CameraFrame& f, const std::vector<DrawItem>& i
       for (GLuint c = 0; c < 7; ++c) {
         // Four columns of the model matrix, then three of the normal matrix.
         const size_t offset = c < 4 ? c * 4 : 16 + (c - 4) * 3;
-        gl::EnableVertexAttribArray(4 + c);
-        gl::VertexAttribPointer(4 + c, c < 4 ? 4 : 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset * sizeof(float)));
+        gl::attribute(4 + c, c < 4 ? 4 : 3, GL_FLOAT, GL_FALSE, stride, offset * sizeof(float));
         gl::VertexAttribDivisor(4 + c, 1);
       }
       gl::DrawArraysInstanced(GL_TRIANGLES, it.first, it.count, static_cast<GLsizei>(run));

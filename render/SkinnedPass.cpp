@@ -110,15 +110,11 @@ const SkinnedPass::Gpu* SkinnedPass::upload(const std::shared_ptr<const MeshData
   gl::BindVertexArray(g.vao);
   gl::BindBuffer(GL_ARRAY_BUFFER, g.vbo);
   gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(SkinVertex)), verts.data(), GL_STATIC_DRAW);
-  auto attr = [](GLuint i, GLint size, GLenum type, GLboolean norm, size_t offset) {
-    gl::EnableVertexAttribArray(i);
-    gl::VertexAttribPointer(i, size, type, norm, sizeof(SkinVertex), reinterpret_cast<void*>(offset));
-  };
-  attr(0, 3, GL_FLOAT, GL_FALSE, offsetof(SkinVertex, pos));
-  attr(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(SkinVertex, color));
-  attr(2, 3, GL_FLOAT, GL_FALSE, offsetof(SkinVertex, normal));
-  attr(3, 4, GL_UNSIGNED_BYTE, GL_FALSE, offsetof(SkinVertex, joints));
-  attr(4, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(SkinVertex, weights));
+  gl::attribute(0, 3, GL_FLOAT, GL_FALSE, sizeof(SkinVertex), offsetof(SkinVertex, pos));
+  gl::attribute(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SkinVertex), offsetof(SkinVertex, color));
+  gl::attribute(2, 3, GL_FLOAT, GL_FALSE, sizeof(SkinVertex), offsetof(SkinVertex, normal));
+  gl::attribute(3, 4, GL_UNSIGNED_BYTE, GL_FALSE, sizeof(SkinVertex), offsetof(SkinVertex, joints));
+  gl::attribute(4, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SkinVertex), offsetof(SkinVertex, weights));
   gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
   gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.indices.size() * sizeof(uint32_t)), d.indices.data(), GL_STATIC_DRAW);
   gl::BindVertexArray(0);

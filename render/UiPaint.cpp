@@ -37,15 +37,11 @@ bool UiPainter::init(std::string* error) {
   gl::GenBuffers(1, &vbo_);
   gl::BindVertexArray(vao_);
   gl::BindBuffer(GL_ARRAY_BUFFER, vbo_);
-  auto attr = [](GLuint i, GLint n, GLenum type, GLboolean norm, size_t offset) {
-    gl::EnableVertexAttribArray(i);
-    gl::VertexAttribPointer(i, n, type, norm, sizeof(Vertex), reinterpret_cast<void*>(offset));
-  };
-  attr(0, 2, GL_FLOAT, GL_FALSE, offsetof(Vertex, pos));
-  attr(1, 2, GL_FLOAT, GL_FALSE, offsetof(Vertex, uv));
-  attr(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(Vertex, color));
-  attr(3, 2, GL_FLOAT, GL_FALSE, offsetof(Vertex, local));
-  attr(4, 4, GL_FLOAT, GL_FALSE, offsetof(Vertex, params));
+  gl::attribute(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), offsetof(Vertex, pos));
+  gl::attribute(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), offsetof(Vertex, uv));
+  gl::attribute(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), offsetof(Vertex, color));
+  gl::attribute(3, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), offsetof(Vertex, local));
+  gl::attribute(4, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), offsetof(Vertex, params));
   gl::BindVertexArray(0);
   return true;
 }
