@@ -798,16 +798,7 @@ const GlRenderer::MeshProgram& GlRenderer::use_mesh_program(const CameraFrame& f
   }
   if (M.camera == camera_serial_) return M;
   M.camera = camera_serial_;
-  const DrawList& list = f.list;
-  const CameraView& cam = f.cam;
-  gl::UniformMatrix4fv(M.viewproj, 1, GL_FALSE, f.viewproj.m);
-  gl::Uniform3f(M.cam, cam.position.x, cam.position.y, cam.position.z);
-  gl::Uniform3f(M.to_light, f.to_light.x, f.to_light.y, f.to_light.z);
-  float li = std::max(list.light.intensity, 0.0f);
-  gl::Uniform3f(M.light_color, list.light.color.r * li, list.light.color.g * li, list.light.color.b * li);
-  gl::Uniform3f(M.ambient, list.ambient.r, list.ambient.g, list.ambient.b);
-  gl::Uniform4f(M.fog, static_cast<float>(list.fog.mode), list.fog.density, list.fog.start, list.fog.end);
-  gl::Uniform3f(M.fog_color, list.fog.color.r, list.fog.color.g, list.fog.color.b);
+  set_camera_uniforms(M, f);
   gl::Uniform1i(M.tex, 0);
   return M;
 }

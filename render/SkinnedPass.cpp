@@ -128,7 +128,6 @@ void SkinnedPass::draw(const CameraFrame& f) {
   const auto& items = f.list.skinned;
   if (items.empty()) return;
   const CameraView& cam = f.cam;
-  const DrawList& list = f.list;
   // Only cameras with post effects have a mask to write.
   Program& P = prog_[std::clamp(f.fog_mode, 0, 3)][f.post ? 1 : 0];
   if (!P.id) return;
@@ -156,14 +155,7 @@ void SkinnedPass::draw(const CameraFrame& f) {
     if (!bound) {
       bound = true;
       gl::UseProgram(P.id);
-      gl::UniformMatrix4fv(P.viewproj, 1, GL_FALSE, f.viewproj.m);
-      gl::Uniform3f(P.cam, cam.position.x, cam.position.y, cam.position.z);
-      gl::Uniform3f(P.to_light, f.to_light.x, f.to_light.y, f.to_light.z);
-      float li = std::max(list.light.intensity, 0.0f);
-      gl::Uniform3f(P.light_color, list.light.color.r * li, list.light.color.g * li, list.light.color.b * li);
-      gl::Uniform3f(P.ambient, list.ambient.r, list.ambient.g, list.ambient.b);
-      gl::Uniform4f(P.fog, static_cast<float>(list.fog.mode), list.fog.density, list.fog.start, list.fog.end);
-      gl::Uniform3f(P.fog_color, list.fog.color.r, list.fog.color.g, list.fog.color.b);
+      set_camera_uniforms(P, f);
       gl::Enable(GL_CULL_FACE);
     }
     bone_buffer_.resize(static_cast<size_t>(g->bones) * 16);
