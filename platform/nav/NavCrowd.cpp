@@ -1,12 +1,25 @@
 #include "platform/nav/NavCrowd.h"
 
 #include <DetourCommon.h>
-#include <DetourCrowd.h>
+#include <DetourLocalBoundary.h>
+#include <DetourObstacleAvoidance.h>
+#include <DetourPathCorridor.h>
+#include <DetourPathQueue.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "platform/nav/NavMeshImpl.h"
+
+// The update is laid out for the cache: a crowd of a thousand spread over a level must cost
+// per agent what a small one does. What every agent reads of the others (position, velocity,
+// radius) sits in small contiguous arrays; what only the agent itself needs (its corridor,
+// the walls around it, its corners) sits apart. Each agent goes through all its steps, from
+// path upkeep to the new velocity, in one visit, reading the others from a snapshot taken
+// at the start of the update; only the collision push-apart (on the small arrays) and the
+// final move along the mesh are passes of their own.
 
 namespace tl {
 
@@ -15,27 +28,54 @@ using namespace nav_detail;
 namespace {
 
 constexpr int kMaxAgentsLimit = 4096;
-// dtCrowd gives every corridor room for this many polygons.
-constexpr int kCorridorPolys = 256;
+// Polygons a corridor holds. Wander legs cross a few dozen and chasers keep a short path;
+// a longer path is walked in stretches, replanned from the end of what is held.
+constexpr int kCorridorPolys = 64;
+// Room for a planned path before it is cut to the corridor.
+constexpr int kPathResult = 256;
+// The quick first guess at a new path, then a full plan in the background.
+constexpr int kQuickSearchIters = 20;
+constexpr int kQuickSearchPolys = 32;
+constexpr int kQueueIters = 100;
+constexpr int kQueueNodes = 4096;
+constexpr int kQueueInFlight = 8;
+constexpr int kCrowdQueryNodes = 512;
+// A held path ending short of the target is extended once this few polygons are left.
+constexpr int kLookAhead = 10;
+constexpr float kReplanDelay = 1.0f;
+// Every so often one agent (the longest waiting) looks for a shorter way round locally.
+constexpr float kTopologyInterval = 0.5f;
+constexpr int kMaxNeighbours = 6;
+constexpr int kMaxCorners = 4;
+constexpr int kCollisionIterations = 4;
+constexpr float kCollisionResolve = 0.7f;
+constexpr float kSeparationWeight = 2.0f;
+constexpr float kGridCell = 6.0f;
 // A destination that moved no further than this slides the path end instead of replanning,
 // so a chaser re-aimed every frame keeps a steady path.
 constexpr float kSlideRange = 2.0f;
 // Float slack for "exactly at the stopping distance".
 constexpr float kDistanceSlack = 1e-3f;
-// dtCrowd stops steering within 1 cm of the path end, so a stopping distance of zero
-// arrives from a little further.
+// Steering stops within 1 cm of the path end, so a stopping distance of zero arrives from
+// a little further.
 constexpr float kMinArrival = 0.02f;
 
-struct CrowdDeleter {
-  void operator()(dtCrowd* c) const { dtFreeCrowd(c); }
-};
+enum class Mode : uint8_t { Idle, Moving, Arrived };
 
-enum class Mode { Idle, Moving, Arrived };
+// Where the agent's path stands.
+enum class Target : uint8_t {
+  None,
+  Failed,
+  Valid,
+  Requesting,  // needs its first guess
+  Queued,      // walks the first guess, waits for a full plan
+  Planning,    // the full plan is under way
+};
 
 struct Slot {
   uint32_t generation = 0;
   bool used = false;
-  int index = -1;  // in the dtCrowd; -1 while disabled
+  int index = -1;  // in the crowd's arrays; -1 while disabled
   NavAgentParams params;
   Vec3 position;  // kept while disabled
   Vec3 destination;
@@ -44,10 +84,57 @@ struct Slot {
   bool final_approach = false;
 };
 
+// Per agent, by crowd index, read by every pass and by the neighbours.
+struct Hot {
+  float pos[3];
+  float vel[3];
+  float dvel[3];  // desired velocity
+  float radius;
+  float height;
+  uint32_t cold;  // the agent's own state in the pool
+  uint8_t avoid;  // steers round the others and apart from them
+  uint8_t nneis;
+  uint16_t neis[kMaxNeighbours];  // crowd indices, nearest first
+};
+
+// What the neighbours see of an agent: as it was when the update began.
+struct Peer {
+  float pos[3];
+  float vel[3];
+  float dvel[3];
+  float radius;
+  float height;
+};
+
+// Per agent, only the agent itself reads it. In a pool that does not move, since Detour's
+// corridor and boundary cannot be copied.
+struct Cold {
+  // Read on every update, first by the move along the mesh.
+  dtPathCorridor corridor;
+  int ncorners = 0;
+  float corner_verts[kMaxCorners * 3];
+  unsigned char corner_flags[kMaxCorners];
+  dtPolyRef corner_polys[kMaxCorners];
+  Target target = Target::None;
+  bool replan = false;  // the request keeps what it can of the current path
+  dtPolyRef target_ref = 0;
+  float target_pos[3] = {0, 0, 0};
+  float replan_time = 0;
+  float topology_time = 0;
+  dtPathQueueRef queue_ref = DT_PATHQ_INVALID;
+  float max_speed = 0;
+  float max_accel = 0;
+  float desired_speed = 0;
+  float query_range = 0;
+  float optimize_range = 0;
+  uint32_t slot = 0;
+  dtLocalBoundary boundary;
+};
+
 float xz_distance(const float* a, const float* b) { return std::hypot(a[0] - b[0], a[2] - b[2]); }
 
 std::string check_params(const NavAgentParams& p, float max_radius) {
-  // Far beyond anything an animal does; much larger values overflow dtCrowd's arithmetic.
+  // Far beyond anything an animal does; much larger values overflow the steering arithmetic.
   auto ok = [](float v, float most) { return std::isfinite(v) && v >= 0 && v <= most; };
   if (!ok(p.radius, max_radius))
     return "agent radius must be 0.." + std::to_string(max_radius) + " (the crowd's largest)";
@@ -58,63 +145,197 @@ std::string check_params(const NavAgentParams& p, float max_radius) {
   return {};
 }
 
-dtCrowdAgentParams to_detour(const NavAgentParams& p, bool final_approach = false) {
-  dtCrowdAgentParams d{};
-  d.radius = p.radius;
-  d.height = p.height;
-  d.maxAcceleration = p.acceleration;
-  d.maxSpeed = p.speed;
-  d.collisionQueryRange = std::max(p.radius * 12.0f, 1.0f);
-  d.pathOptimizationRange = std::max(p.radius * 30.0f, 5.0f);
-  d.separationWeight = 2.0f;
-  d.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
-  // Near the end dtCrowd slows down, and then avoidance (which also shies away from the
-  // mesh edge) and separation from standing neighbours can hold an agent short of its goal
-  // for good. The last stretch is steered straight; collisions still keep agents apart.
-  if (p.avoid_others && !final_approach) d.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
-  d.obstacleAvoidanceType = 0;
-  d.queryFilterType = 0;
-  return d;
+// Steers for the next corner, bending towards the one after so turns are taken early.
+void smooth_steer(const Cold& c, const float* pos, float* dir) {
+  if (!c.ncorners) {
+    dtVset(dir, 0, 0, 0);
+    return;
+  }
+  const float* p0 = &c.corner_verts[0];
+  const float* p1 = &c.corner_verts[std::min(1, c.ncorners - 1) * 3];
+  float dir0[3], dir1[3];
+  dtVsub(dir0, p0, pos);
+  dtVsub(dir1, p1, pos);
+  dir0[1] = dir1[1] = 0;
+  const float len0 = dtVlen(dir0), len1 = dtVlen(dir1);
+  if (len1 > 0.001f) dtVscale(dir1, dir1, 1.0f / len1);
+  dir[0] = dir0[0] - dir1[0] * len0 * 0.5f;
+  dir[1] = 0;
+  dir[2] = dir0[2] - dir1[2] * len0 * 0.5f;
+  dtVnormalize(dir);
 }
+
+float distance_to_goal(const Cold& c, const float* pos, float range) {
+  if (!c.ncorners || !(c.corner_flags[c.ncorners - 1] & DT_STRAIGHTPATH_END)) return range;
+  return std::min(dtVdist2D(pos, &c.corner_verts[(c.ncorners - 1) * 3]), range);
+}
+
+// Keeps the nearest few, nearest first; a candidate already listed is skipped.
+int add_neighbour(uint16_t idx, float dist, uint16_t* ids, float* dists, int n) {
+  for (int i = 0; i < n; ++i)
+    if (ids[i] == idx) return n;
+  if (n >= kMaxNeighbours && dist >= dists[n - 1]) return n;
+  int at = n < kMaxNeighbours ? n : n - 1;
+  while (at > 0 && dists[at - 1] > dist) {
+    ids[at] = ids[at - 1];
+    dists[at] = dists[at - 1];
+    --at;
+  }
+  ids[at] = idx;
+  dists[at] = dist;
+  return std::min(n + 1, kMaxNeighbours);
+}
+
+// The agents by ground cell, rebuilt from the snapshot on every update.
+class Grid {
+ public:
+  void build(const std::vector<Peer>& peers) {
+    const size_t n = peers.size();
+    size_t size = 16;
+    while (size < 2 * n) size *= 2;
+    mask_ = size - 1;
+    start_.assign(size + 1, 0);
+    items_.resize(n);
+    bucket_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      const int cx = cell(peers[i].pos[0]), cz = cell(peers[i].pos[2]);
+      bucket_[i] = hash(cx, cz);
+      ++start_[bucket_[i] + 1];
+    }
+    for (size_t b = 0; b < size; ++b) start_[b + 1] += start_[b];
+    fill_.assign(start_.begin(), start_.end() - 1);
+    for (size_t i = 0; i < n; ++i) {
+      const int cx = cell(peers[i].pos[0]), cz = cell(peers[i].pos[2]);
+      items_[fill_[bucket_[i]]++] = {static_cast<uint16_t>(i), static_cast<int16_t>(cx), static_cast<int16_t>(cz)};
+    }
+  }
+  // Calls f(index) for every agent in the cells the square of half side `range` touches.
+  template <class F>
+  void query(const float* pos, float range, F&& f) const {
+    const int x0 = cell(pos[0] - range), x1 = cell(pos[0] + range);
+    const int z0 = cell(pos[2] - range), z1 = cell(pos[2] + range);
+    for (int cz = z0; cz <= z1; ++cz)
+      for (int cx = x0; cx <= x1; ++cx) {
+        const size_t b = hash(cx, cz);
+        for (uint32_t k = start_[b]; k < start_[b + 1]; ++k)
+          if (items_[k].cx == cx && items_[k].cz == cz) f(items_[k].index);
+      }
+  }
+
+ private:
+  struct Item {
+    uint16_t index;
+    int16_t cx, cz;
+  };
+  static int cell(float v) { return static_cast<int>(std::floor(v / kGridCell)); }
+  size_t hash(int cx, int cz) const {
+    return (static_cast<uint32_t>(cx) * 73856093u ^ static_cast<uint32_t>(cz) * 19349663u) & mask_;
+  }
+  size_t mask_ = 0;
+  std::vector<uint32_t> start_, fill_, bucket_;
+  std::vector<Item> items_;
+};
+
+struct QueryDeleter {
+  void operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); }
+};
+struct AvoidanceDeleter {
+  void operator()(dtObstacleAvoidanceQuery* q) const { dtFreeObstacleAvoidanceQuery(q); }
+};
 
 }  // namespace
 
 struct NavCrowd::Impl {
   std::shared_ptr<const NavMesh> mesh;
   const NavMesh::Impl* nm = nullptr;
+  const dtQueryFilter* filter = nullptr;
   NavCrowdSettings settings;
-  std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
+  bool ready = false;
+  std::unique_ptr<dtNavMeshQuery, QueryDeleter> query;
+  std::unique_ptr<dtObstacleAvoidanceQuery, AvoidanceDeleter> avoidance;
+  dtObstacleAvoidanceParams avoid_params{};
+  dtPathQueue path_queue;
+
   std::vector<Slot> slots;
   std::vector<uint32_t> free_slots;
   int count = 0;
   std::string error;
+
+  std::vector<Hot> hot;    // by crowd index
+  std::vector<Peer> peers; // by crowd index, the snapshot
+  std::vector<float> disp; // push-apart, 3 per crowd index
+  std::unique_ptr<Cold[]> cold;
+  std::vector<uint32_t> free_cold;
+  Grid grid;
+  // Agents with path work outstanding, by slot: the update only looks at these.
+  std::vector<uint32_t> requests;
+  // The agent that has waited longest for a local shortcut search; -1 for none.
+  int64_t topology_slot = -1;
+  dtPolyRef path_buf[kPathResult];
 
   bool fail(std::string why) {
     error = std::move(why);
     return false;
   }
   Slot* get(NavAgentId id) {
-    if (!crowd || id.slot >= slots.size()) return nullptr;
+    if (!ready || id.slot >= slots.size()) return nullptr;
     Slot& s = slots[id.slot];
     return s.used && s.generation == id.generation ? &s : nullptr;
   }
   const Slot* get(NavAgentId id) const { return const_cast<Impl*>(this)->get(id); }
   Slot* get_or_fail(NavAgentId id) {
     Slot* s = get(id);
-    if (!s) fail(crowd ? "no such agent (removed or never added)" : "crowd not set up: " + error);
+    if (!s) fail(ready ? "no such agent (removed or never added)" : "crowd not set up: " + error);
     return s;
   }
+  Hot& hot_of(const Slot& s) { return hot[s.index]; }
+  Cold& cold_of(const Slot& s) { return cold[hot[s.index].cold]; }
+  const Cold& cold_of(const Slot& s) const { return cold[hot[s.index].cold]; }
 
-  // Snaps and adds to the dtCrowd.
-  bool place(Slot& s, Vec3 pos) {
+  void apply_params(const Slot& s) {
+    Hot& h = hot_of(s);
+    Cold& c = cold_of(s);
+    const NavAgentParams& p = s.params;
+    h.radius = p.radius;
+    h.height = p.height;
+    // Near the end steering slows down, and then avoidance (which also shies away from the
+    // mesh edge) and separation from standing neighbours can hold an agent short of its
+    // goal for good. The last stretch is steered straight; collisions still keep agents apart.
+    h.avoid = p.avoid_others && !s.final_approach;
+    c.max_speed = p.speed;
+    c.max_accel = p.acceleration;
+    c.query_range = std::max(p.radius * 12.0f, 1.0f);
+    c.optimize_range = std::max(p.radius * 30.0f, 5.0f);
+  }
+
+  // Snaps and joins the crowd's arrays.
+  bool place(Slot& s, uint32_t slot, Vec3 pos) {
     Vec3 on_mesh;
     if (!finite(pos)) return fail("agent position is not finite");
-    if (!nm->nearest(pos, settings.search_extents, &on_mesh)) return fail("agent position is off the navmesh");
-    const dtCrowdAgentParams p = to_detour(s.params);
-    const int index = crowd->addAgent(fp(on_mesh), &p);
+    const dtPolyRef ref = nm->nearest(pos, settings.search_extents, &on_mesh);
+    if (!ref) return fail("agent position is off the navmesh");
+    if (free_cold.empty()) return fail("crowd is full (" + std::to_string(settings.max_agents) + " agents)");
+    const uint32_t ci = free_cold.back();
+    free_cold.pop_back();
+    Cold& c = cold[ci];
+    c.corridor.reset(ref, fp(on_mesh));
+    c.boundary.reset();
+    c.ncorners = 0;
+    c.target = Target::None;
+    c.replan = false;
+    c.target_ref = 0;
+    dtVset(c.target_pos, 0, 0, 0);
+    c.replan_time = c.topology_time = 0;
+    c.queue_ref = DT_PATHQ_INVALID;
+    c.desired_speed = 0;
+    c.slot = slot;
+    Hot h{};
+    dtVcopy(h.pos, fp(on_mesh));
+    h.cold = ci;
+    s.index = static_cast<int>(hot.size());
+    hot.push_back(h);
     s.final_approach = false;
-    if (index < 0) return fail("crowd is full (" + std::to_string(settings.max_agents) + " agents)");
-    s.index = index;
+    apply_params(s);
     s.position = on_mesh;
     s.mode = Mode::Idle;
     s.remaining = 0;
@@ -122,8 +343,17 @@ struct NavCrowd::Impl {
   }
 
   void unplace(Slot& s) {
-    s.position = vec(crowd->getAgent(s.index)->npos);
-    crowd->removeAgent(s.index);
+    const int i = s.index;
+    s.position = vec(hot[i].pos);
+    Cold& c = cold_of(s);
+    c.target = Target::None;
+    free_cold.push_back(hot[i].cold);
+    // The last agent takes the freed place, so the arrays stay dense.
+    if (i != static_cast<int>(hot.size()) - 1) {
+      hot[i] = hot.back();
+      slots[cold[hot[i].cold].slot].index = i;
+    }
+    hot.pop_back();
     s.index = -1;
     s.mode = Mode::Idle;
     s.remaining = 0;
@@ -132,66 +362,423 @@ struct NavCrowd::Impl {
   void set_final_approach(Slot& s, bool on) {
     if (s.final_approach == on || s.index < 0) return;
     s.final_approach = on;
-    const dtCrowdAgentParams p = to_detour(s.params, on);
-    crowd->updateAgentParameters(s.index, &p);
+    apply_params(s);
+  }
+
+  void request(Slot& s, uint32_t slot, dtPolyRef ref, const float* pos, bool replan) {
+    Cold& c = cold_of(s);
+    const bool listed = c.target == Target::Requesting || c.target == Target::Queued || c.target == Target::Planning;
+    c.target_ref = ref;
+    dtVcopy(c.target_pos, pos);
+    c.queue_ref = DT_PATHQ_INVALID;
+    c.replan = replan;
+    c.target = Target::Requesting;
+    if (!listed) requests.push_back(slot);
+  }
+
+  void reset_target(Slot& s) {
+    Cold& c = cold_of(s);
+    c.target = Target::None;
+    c.target_ref = 0;
+    dtVset(c.target_pos, 0, 0, 0);
+    c.queue_ref = DT_PATHQ_INVALID;
+    c.replan = false;
+    dtVset(hot_of(s).dvel, 0, 0, 0);
   }
 
   void halt(Slot& s) {
     set_final_approach(s, false);
-    crowd->resetMoveTarget(s.index);
-    dtCrowdAgent* ag = crowd->getEditableAgent(s.index);
-    dtVset(ag->vel, 0, 0, 0);
-    dtVset(ag->nvel, 0, 0, 0);
-    dtVset(ag->dvel, 0, 0, 0);
+    reset_target(s);
+    Hot& h = hot_of(s);
+    dtVset(h.vel, 0, 0, 0);
+    dtVset(h.dvel, 0, 0, 0);
   }
 
-  static bool known_to_end(const dtCrowdAgent* ag) {
-    if (ag->targetState != DT_CROWDAGENT_TARGET_VALID || ag->corridor.getLastPoly() != ag->targetRef) return false;
-    return ag->ncorners == 0 || (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END);
+  static bool known_to_end(const Cold& c) {
+    if (c.target != Target::Valid || c.corridor.getLastPoly() != c.target_ref) return false;
+    return c.ncorners == 0 || (c.corner_flags[c.ncorners - 1] & DT_STRAIGHTPATH_END);
   }
 
-  static float path_remaining(const dtCrowdAgent* ag) {
-    if (ag->ncorners == 0) return dtVdist(ag->npos, ag->targetPos);
+  static float path_remaining(const Cold& c, const float* pos) {
+    if (c.ncorners == 0) return dtVdist(pos, c.target_pos);
     float d = 0;
-    const float* prev = ag->npos;
-    for (int i = 0; i < ag->ncorners; ++i) {
-      d += dtVdist(prev, &ag->cornerVerts[3 * i]);
-      prev = &ag->cornerVerts[3 * i];
+    const float* prev = pos;
+    for (int i = 0; i < c.ncorners; ++i) {
+      d += dtVdist(prev, &c.corner_verts[3 * i]);
+      prev = &c.corner_verts[3 * i];
     }
-    if (!known_to_end(ag)) d += dtVdist(prev, ag->targetPos);
+    if (!known_to_end(c)) d += dtVdist(prev, c.target_pos);
     return d;
   }
 
   // Re-aims a move already under way without a new plan when the target only shifted a
   // little: the common case of chasing something that moves every frame.
-  bool retarget(dtCrowdAgent* ag, dtPolyRef ref, Vec3 target) {
-    const unsigned char ts = ag->targetState;
-    if (ts == DT_CROWDAGENT_TARGET_REQUESTING || ts == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
-        ts == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH) {
+  bool retarget(Cold& c, dtPolyRef ref, Vec3 target) {
+    if (c.target == Target::Requesting || c.target == Target::Queued || c.target == Target::Planning) {
       // The plan under way ends in the same polygon, so only the end point changes.
-      if (ref != ag->targetRef) return false;
-      dtVcopy(ag->targetPos, fp(target));
+      if (ref != c.target_ref) return false;
+      dtVcopy(c.target_pos, fp(target));
       return true;
     }
-    if (ts != DT_CROWDAGENT_TARGET_VALID || ag->corridor.getLastPoly() != ag->targetRef ||
-        xz_distance(fp(target), ag->targetPos) > kSlideRange)
+    if (c.target != Target::Valid || c.corridor.getLastPoly() != c.target_ref ||
+        xz_distance(fp(target), c.target_pos) > kSlideRange)
       return false;
     float result[3];
     dtPolyRef visited[16];
     int nvisited = 0;
-    const dtStatus st = nm->query->moveAlongSurface(ag->corridor.getLastPoly(), ag->corridor.getTarget(), fp(target),
-                                                    &nm->filter, result, visited, &nvisited, 16);
+    const dtStatus st = query->moveAlongSurface(c.corridor.getLastPoly(), c.corridor.getTarget(), fp(target), filter,
+                                                result, visited, &nvisited, 16);
     if (dtStatusFailed(st) || nvisited == 0 || visited[nvisited - 1] != ref || xz_distance(result, fp(target)) > 1e-3f)
       return false;
-    dtPolyRef path[kCorridorPolys];
-    int npath = std::min(ag->corridor.getPathCount(), kCorridorPolys);
-    std::copy(ag->corridor.getPath(), ag->corridor.getPath() + npath, path);
-    npath = dtMergeCorridorEndMoved(path, npath, kCorridorPolys, visited, nvisited);
-    if (path[npath - 1] != ref) return false;  // corridor full: plan afresh
-    ag->corridor.setCorridor(fp(target), path, npath);
-    ag->targetRef = ref;
-    dtVcopy(ag->targetPos, fp(target));
+    int npath = std::min(c.corridor.getPathCount(), kCorridorPolys);
+    std::copy(c.corridor.getPath(), c.corridor.getPath() + npath, path_buf);
+    npath = dtMergeCorridorEndMoved(path_buf, npath, kCorridorPolys, visited, nvisited);
+    if (path_buf[npath - 1] != ref) return false;  // corridor full: plan afresh
+    c.corridor.setCorridor(fp(target), path_buf, npath);
+    c.target_ref = ref;
+    dtVcopy(c.target_pos, fp(target));
     return true;
+  }
+
+  // A first guess from a short search, so the agent sets off at once; a full plan follows
+  // when the guess does not reach the target.
+  void quick_search(Cold& c, const float* pos) {
+    const dtPolyRef* path = c.corridor.getPath();
+    const int npath = c.corridor.getPathCount();
+    dtPolyRef found[kQuickSearchPolys];
+    int nfound = 0;
+    float end[3];
+    query->initSlicedFindPath(path[0], c.target_ref, pos, c.target_pos, filter);
+    query->updateSlicedFindPath(kQuickSearchIters, nullptr);
+    // A replan keeps to the path it has where it can; a new target heads straight for it.
+    const dtStatus st = c.replan ? query->finalizeSlicedFindPathPartial(path, npath, found, &nfound, kQuickSearchPolys)
+                                 : query->finalizeSlicedFindPath(found, &nfound, kQuickSearchPolys);
+    if (dtStatusFailed(st) || nfound == 0) {
+      nfound = 0;
+    } else if (found[nfound - 1] != c.target_ref) {
+      if (dtStatusFailed(query->closestPointOnPoly(found[nfound - 1], c.target_pos, end, nullptr))) nfound = 0;
+    } else {
+      dtVcopy(end, c.target_pos);
+    }
+    if (!nfound) {
+      // Nothing found: the full plan starts from where the agent stands.
+      dtVcopy(end, pos);
+      found[0] = path[0];
+      nfound = 1;
+    }
+    c.corridor.setCorridor(end, found, nfound);
+    c.boundary.reset();
+    if (found[nfound - 1] == c.target_ref) {
+      c.target = Target::Valid;
+      c.replan_time = 0;
+    } else {
+      c.target = Target::Queued;
+    }
+  }
+
+  // Puts a full plan in front of what the agent walked meanwhile.
+  void take_plan(Cold& c) {
+    const dtPolyRef* path = c.corridor.getPath();
+    const int npath = c.corridor.getPathCount();
+    float target[3];
+    dtVcopy(target, c.target_pos);
+    int nres = 0;
+    const dtStatus st = path_queue.getPathResult(c.queue_ref, path_buf, &nres, kPathResult);
+    c.queue_ref = DT_PATHQ_INVALID;
+    // The plan starts where the guess ended; the agent walked on along the guess since.
+    bool valid = !dtStatusFailed(st) && nres > 0 && npath > 0 && path[npath - 1] == path_buf[0];
+    if (valid && npath > 1) {
+      if ((npath - 1) + nres > kPathResult) nres = kPathResult - (npath - 1);
+      std::memmove(path_buf + npath - 1, path_buf, sizeof(dtPolyRef) * nres);
+      std::memcpy(path_buf, path, sizeof(dtPolyRef) * (npath - 1));
+      nres += npath - 1;
+      // Drop there-and-back steps where the guess and the plan overlap.
+      for (int j = 1; j + 1 < nres; ++j)
+        if (path_buf[j - 1] == path_buf[j + 1]) {
+          std::memmove(path_buf + (j - 1), path_buf + (j + 1), sizeof(dtPolyRef) * (nres - (j + 1)));
+          nres -= 2;
+          j = std::max(0, j - 2);
+        }
+    }
+    if (valid && path_buf[nres - 1] != c.target_ref) {
+      float nearest[3];
+      valid = dtStatusSucceed(query->closestPointOnPoly(path_buf[nres - 1], target, nearest, nullptr));
+      if (valid) dtVcopy(target, nearest);
+    }
+    if (valid) {
+      c.corridor.setCorridor(target, path_buf, nres);
+      c.boundary.reset();
+      c.target = Target::Valid;
+    } else {
+      c.target = Target::Failed;
+    }
+    c.replan_time = 0;
+  }
+
+  // Path work for the agents that have some: first guesses, full plans in flight, results.
+  void update_requests() {
+    for (uint32_t slot : requests) {
+      Slot& s = slots[slot];
+      if (s.index < 0) continue;
+      Cold& c = cold_of(s);
+      if (c.target == Target::Requesting) quick_search(c, hot_of(s).pos);
+    }
+    // Oldest requests first into the queue.
+    std::stable_sort(requests.begin(), requests.end(), [&](uint32_t a, uint32_t b) {
+      const Slot &sa = slots[a], &sb = slots[b];
+      const float ta = sa.index >= 0 ? cold_of(sa).replan_time : 0, tb = sb.index >= 0 ? cold_of(sb).replan_time : 0;
+      return ta > tb;
+    });
+    int in_flight = 0;
+    for (uint32_t slot : requests) {
+      Slot& s = slots[slot];
+      if (s.index >= 0 && cold_of(s).target == Target::Planning) ++in_flight;
+    }
+    for (uint32_t slot : requests) {
+      if (in_flight >= kQueueInFlight) break;
+      Slot& s = slots[slot];
+      if (s.index < 0) continue;
+      Cold& c = cold_of(s);
+      if (c.target != Target::Queued) continue;
+      c.queue_ref = path_queue.request(c.corridor.getLastPoly(), c.target_ref, c.corridor.getTarget(), c.target_pos,
+                                       filter);
+      if (c.queue_ref != DT_PATHQ_INVALID) {
+        c.target = Target::Planning;
+        ++in_flight;
+      }
+    }
+    path_queue.update(kQueueIters);
+    for (uint32_t slot : requests) {
+      Slot& s = slots[slot];
+      if (s.index < 0) continue;
+      Cold& c = cold_of(s);
+      if (c.target != Target::Planning) continue;
+      const dtStatus st = path_queue.getRequestStatus(c.queue_ref);
+      if (dtStatusFailed(st)) {
+        c.queue_ref = DT_PATHQ_INVALID;
+        c.target = c.ncorners ? Target::Valid : Target::Failed;
+        c.replan_time = 0;
+      } else if (dtStatusSucceed(st)) {
+        take_plan(c);
+      }
+    }
+    std::erase_if(requests, [&](uint32_t slot) {
+      const Slot& s = slots[slot];
+      if (!s.used || s.index < 0) return true;
+      const Target t = cold_of(s).target;
+      return t != Target::Requesting && t != Target::Queued && t != Target::Planning;
+    });
+  }
+
+  // Everything one agent does before the others' moves are known: path upkeep, walls and
+  // neighbours, corners, steering, avoidance, and the move it wants.
+  void steer(int i, float dt, int64_t* topology_best, float* topology_wait) {
+    Hot& h = hot[i];
+    Cold& c = cold[h.cold];
+    const bool has_target = c.target != Target::None && c.target != Target::Failed;
+    if (c.target == Target::Valid) {
+      c.replan_time += dt;
+      // The corridor held only part of the way: extend it before its end is reached.
+      if (c.replan_time > kReplanDelay && c.corridor.getPathCount() < kLookAhead &&
+          c.corridor.getLastPoly() != c.target_ref) {
+        float target[3];
+        dtVcopy(target, c.target_pos);
+        request(slots[c.slot], c.slot, c.target_ref, target, true);
+      }
+    }
+    if (has_target) {
+      c.topology_time += dt;
+      if (c.topology_time >= kTopologyInterval && c.topology_time > *topology_wait) {
+        *topology_wait = c.topology_time;
+        *topology_best = c.slot;
+      }
+    }
+
+    // Walls: refreshed once the agent has gone a quarter of its look-out range.
+    if (dtVdist2DSqr(h.pos, c.boundary.getCenter()) > dtSqr(c.query_range * 0.25f))
+      c.boundary.update(c.corridor.getFirstPoly(), h.pos, c.query_range, query.get(), filter);
+
+    // Neighbours, from the snapshot.
+    float dists[kMaxNeighbours];
+    int n = 0;
+    const float range = c.query_range;
+    grid.query(h.pos, range, [&](uint16_t j) {
+      if (j == i) return;
+      const Peer& p = peers[j];
+      if (std::fabs(h.pos[1] - p.pos[1]) >= (h.height + p.height) * 0.5f) return;
+      const float dx = h.pos[0] - p.pos[0], dz = h.pos[2] - p.pos[2];
+      const float d2 = dx * dx + dz * dz;
+      if (d2 > range * range) return;
+      n = add_neighbour(j, d2, h.neis, dists, n);
+    });
+    h.nneis = static_cast<uint8_t>(n);
+
+    float dvel[3] = {0, 0, 0};
+    if (has_target) {
+      c.ncorners = c.corridor.findCorners(c.corner_verts, c.corner_flags, c.corner_polys, kMaxCorners, query.get(),
+                                          filter);
+      // Cuts the corner after next when it is in plain sight.
+      if (c.ncorners > 0)
+        c.corridor.optimizePathVisibility(&c.corner_verts[std::min(1, c.ncorners - 1) * 3], c.optimize_range,
+                                          query.get(), filter);
+      smooth_steer(c, h.pos, dvel);
+      // Slows down for the end of the path.
+      const float slow_radius = h.radius * 2;
+      const float scale = slow_radius > 0 ? distance_to_goal(c, h.pos, slow_radius) / slow_radius : 1.0f;
+      c.desired_speed = c.max_speed;
+      dtVscale(dvel, dvel, c.desired_speed * scale);
+
+      if (h.avoid) {
+        // Apart from the neighbours, more the closer they are.
+        const float inv_range = 1.0f / range;
+        float w = 0, away[3] = {0, 0, 0};
+        for (int k = 0; k < n; ++k) {
+          const Peer& p = peers[h.neis[k]];
+          float diff[3];
+          dtVsub(diff, h.pos, p.pos);
+          diff[1] = 0;
+          const float d2 = dtVlenSqr(diff);
+          if (d2 < 0.00001f || d2 > range * range) continue;
+          const float d = std::sqrt(d2);
+          dtVmad(away, away, diff, kSeparationWeight * (1.0f - dtSqr(d * inv_range)) / d);
+          w += 1.0f;
+        }
+        if (w > 0.0001f) {
+          dtVmad(dvel, dvel, away, 1.0f / w);
+          const float speed2 = dtVlenSqr(dvel), desired2 = dtSqr(c.desired_speed);
+          if (speed2 > desired2) dtVscale(dvel, dvel, desired2 / speed2);
+        }
+      }
+      dtVcopy(h.dvel, dvel);
+    } else {
+      dtVcopy(dvel, h.dvel);
+    }
+
+    float nvel[3];
+    if (h.avoid) {
+      avoidance->reset();
+      for (int k = 0; k < n; ++k) {
+        const Peer& p = peers[h.neis[k]];
+        avoidance->addCircle(p.pos, p.radius, p.vel, p.dvel);
+      }
+      for (int k = 0; k < c.boundary.getSegmentCount(); ++k) {
+        const float* seg = c.boundary.getSegment(k);
+        if (dtTriArea2D(h.pos, seg, seg + 3) < 0.0f) continue;
+        avoidance->addSegment(seg, seg + 3);
+      }
+      avoidance->sampleVelocityAdaptive(h.pos, h.radius, c.desired_speed, h.vel, h.dvel, nvel, &avoid_params);
+    } else {
+      dtVcopy(nvel, h.dvel);
+    }
+
+    // Acceleration is limited; then the step.
+    const float max_delta = c.max_accel * dt;
+    float dv[3];
+    dtVsub(dv, nvel, h.vel);
+    const float ds = dtVlen(dv);
+    if (ds > max_delta) dtVscale(dv, dv, max_delta / ds);
+    dtVadd(h.vel, h.vel, dv);
+    if (dtVlen(h.vel) > 0.0001f)
+      dtVmad(h.pos, h.pos, h.vel, dt);
+    else
+      dtVset(h.vel, 0, 0, 0);
+  }
+
+  // Overlapping agents are pushed apart, a share of the overlap each round.
+  void collide() {
+    const size_t n = hot.size();
+    disp.resize(3 * n);
+    for (int iter = 0; iter < kCollisionIterations; ++iter) {
+      for (size_t i = 0; i < n; ++i) {
+        const Hot& a = hot[i];
+        float* d = &disp[3 * i];
+        dtVset(d, 0, 0, 0);
+        float w = 0;
+        for (int k = 0; k < a.nneis; ++k) {
+          const Hot& b = hot[a.neis[k]];
+          float diff[3];
+          dtVsub(diff, a.pos, b.pos);
+          diff[1] = 0;
+          float dist = dtVlenSqr(diff);
+          const float reach = a.radius + b.radius;
+          if (dist > reach * reach) continue;
+          dist = std::sqrt(dist);
+          float push;
+          if (dist < 0.0001f) {
+            // On top of each other: part sideways to their headings, each its own way.
+            if (i > a.neis[k])
+              dtVset(diff, -a.dvel[2], 0, a.dvel[0]);
+            else
+              dtVset(diff, a.dvel[2], 0, -a.dvel[0]);
+            push = 0.01f;
+          } else {
+            push = (1.0f / dist) * ((reach - dist) * 0.5f) * kCollisionResolve;
+          }
+          dtVmad(d, d, diff, push);
+          w += 1.0f;
+        }
+        if (w > 0.0001f) dtVscale(d, d, 1.0f / w);
+      }
+      for (size_t i = 0; i < n; ++i) dtVadd(hot[i].pos, hot[i].pos, &disp[3 * i]);
+    }
+  }
+
+  // The wanted move, kept on the mesh; then arrival and the last stretch.
+  void settle(int i) {
+    Hot& h = hot[i];
+    Cold& c = cold[h.cold];
+    c.corridor.movePosition(h.pos, query.get(), filter);
+    dtVcopy(h.pos, c.corridor.getPos());
+    if (c.target == Target::None || c.target == Target::Failed) c.corridor.reset(c.corridor.getFirstPoly(), h.pos);
+
+    Slot& s = slots[c.slot];
+    if (s.mode != Mode::Moving) return;
+    if (c.target == Target::Failed) {
+      halt(s);
+      s.mode = Mode::Idle;
+      s.remaining = 0;
+      return;
+    }
+    s.remaining = path_remaining(c, h.pos);
+    const bool to_end = known_to_end(c);
+    const float arrive = std::max(s.params.stopping_distance + kDistanceSlack, kMinArrival);
+    if (to_end && s.remaining <= arrive) {
+      halt(s);
+      s.mode = Mode::Arrived;
+      return;
+    }
+    // Where steering starts slowing down for the end.
+    set_final_approach(s, to_end && s.remaining <= 2 * s.params.radius + s.params.stopping_distance);
+  }
+
+  void update(float dt) {
+    update_requests();
+    if (topology_slot >= 0) {
+      const Slot& s = slots[topology_slot];
+      if (s.used && s.index >= 0) {
+        Cold& c = cold_of(s);
+        if (c.target != Target::None && c.target != Target::Failed) c.corridor.optimizePathTopology(query.get(), filter);
+        c.topology_time = 0;
+      }
+      topology_slot = -1;
+    }
+
+    const int n = static_cast<int>(hot.size());
+    peers.resize(n);
+    for (int i = 0; i < n; ++i) {
+      const Hot& h = hot[i];
+      Peer& p = peers[i];
+      dtVcopy(p.pos, h.pos);
+      dtVcopy(p.vel, h.vel);
+      dtVcopy(p.dvel, h.dvel);
+      p.radius = h.radius;
+      p.height = h.height;
+    }
+    grid.build(peers);
+    float topology_wait = 0;
+    for (int i = 0; i < n; ++i) steer(i, dt, &topology_slot, &topology_wait);
+    collide();
+    for (int i = 0; i < n; ++i) settle(i);
   }
 };
 
@@ -211,35 +798,46 @@ NavCrowd::NavCrowd(std::shared_ptr<const NavMesh> mesh, const NavCrowdSettings& 
     return;
   }
   im.nm = im.mesh->impl_.get();
-  im.crowd.reset(dtAllocCrowd());
-  // dtCrowd only reads the mesh, though it asks for a mutable one.
-  if (!im.crowd ||
-      !im.crowd->init(settings.max_agents, settings.max_agent_radius, const_cast<dtNavMesh*>(im.nm->nav.get()))) {
-    im.crowd.reset();
+  im.filter = &im.nm->filter;
+  // Detour's queries and path queue only read the mesh, though they ask for a mutable one.
+  dtNavMesh* nav = const_cast<dtNavMesh*>(im.nm->nav.get());
+  im.query.reset(dtAllocNavMeshQuery());
+  im.avoidance.reset(dtAllocObstacleAvoidanceQuery());
+  im.cold.reset(new (std::nothrow) Cold[settings.max_agents]);
+  bool ok = im.query && im.avoidance && im.cold && dtStatusSucceed(im.query->init(nav, kCrowdQueryNodes)) &&
+            im.avoidance->init(kMaxNeighbours, 8) && im.path_queue.init(kPathResult, kQueueNodes, nav);
+  for (int i = 0; ok && i < settings.max_agents; ++i) ok = im.cold[i].corridor.init(kCorridorPolys);
+  if (!ok) {
     im.error = "crowd set-up failed (out of memory?)";
     return;
   }
-  im.crowd->getEditableFilter(0)->setIncludeFlags(kWalkFlag);
-  im.crowd->getEditableFilter(0)->setExcludeFlags(0);
+  for (int i = settings.max_agents - 1; i >= 0; --i) im.free_cold.push_back(static_cast<uint32_t>(i));
+  im.hot.reserve(settings.max_agents);
   // The lightest adaptive sampling: a crowd converging on the player spends most of its
   // update here, and animals need no finer steering.
-  dtObstacleAvoidanceParams av = *im.crowd->getObstacleAvoidanceParams(0);
+  dtObstacleAvoidanceParams& av = im.avoid_params;
   av.velBias = 0.5f;
+  av.weightDesVel = 2.0f;
+  av.weightCurVel = 0.75f;
+  av.weightSide = 0.75f;
+  av.weightToi = 2.5f;
+  av.horizTime = 2.5f;
+  av.gridSize = 33;
   av.adaptiveDivs = 5;
   av.adaptiveRings = 2;
   av.adaptiveDepth = 1;
-  im.crowd->setObstacleAvoidanceParams(0, &av);
+  im.ready = true;
 }
 
 NavCrowd::~NavCrowd() = default;
 
-bool NavCrowd::ok() const { return impl_->crowd != nullptr; }
+bool NavCrowd::ok() const { return impl_->ready; }
 const std::string& NavCrowd::last_error() const { return impl_->error; }
 const NavMesh* NavCrowd::mesh() const { return impl_->mesh.get(); }
 
 NavAgentId NavCrowd::add_agent(Vec3 position, const NavAgentParams& params) {
   Impl& im = *impl_;
-  if (!im.crowd) {
+  if (!im.ready) {
     im.fail("crowd not set up");
     return {};
   }
@@ -257,7 +855,7 @@ NavAgentId NavCrowd::add_agent(Vec3 position, const NavAgentParams& params) {
   }
   Slot& s = im.slots[slot];
   s.params = params;
-  if (!im.place(s, position)) {
+  if (!im.place(s, slot, position)) {
     im.free_slots.push_back(slot);
     return {};
   }
@@ -269,7 +867,7 @@ NavAgentId NavCrowd::add_agent(Vec3 position, const NavAgentParams& params) {
 void NavCrowd::remove_agent(NavAgentId id) {
   Slot* s = impl_->get(id);
   if (!s) return;
-  if (s->index >= 0) impl_->crowd->removeAgent(s->index);
+  if (s->index >= 0) impl_->unplace(*s);
   const uint32_t next_generation = s->generation + 1;
   *s = Slot();
   s->generation = next_generation;
@@ -289,19 +887,18 @@ bool NavCrowd::set_destination(NavAgentId id, Vec3 target) {
   Vec3 goal;
   const dtPolyRef ref = im.nm->nearest(target, im.settings.search_extents, &goal);
   if (!ref) return im.fail("destination is off the navmesh");
-  dtCrowdAgent* ag = im.crowd->getEditableAgent(s->index);
-  const dtPolyRef here = ag->corridor.getFirstPoly();
+  Cold& c = im.cold_of(*s);
+  const dtPolyRef here = c.corridor.getFirstPoly();
   if (!here || im.nm->island_of(here) != im.nm->island_of(ref)) return im.fail("destination cannot be reached");
 
   s->destination = goal;
-  const Vec3 pos = vec(ag->npos);
-  const float straight = distance(pos, goal);
+  const float* at = im.hot_of(*s).pos;
+  const float straight = distance(vec(at), goal);
   if (straight <= s->params.stopping_distance + kDistanceSlack) {
     float t = 0, normal[3];
     dtPolyRef visited[32];
     int nvisited = 0;
-    if (dtStatusSucceed(im.nm->query->raycast(here, ag->npos, fp(goal), &im.nm->filter, &t, normal, visited,
-                                              &nvisited, 32)) &&
+    if (dtStatusSucceed(im.query->raycast(here, at, fp(goal), im.filter, &t, normal, visited, &nvisited, 32)) &&
         t > 1.0f) {
       im.halt(*s);
       s->mode = Mode::Arrived;
@@ -309,9 +906,9 @@ bool NavCrowd::set_destination(NavAgentId id, Vec3 target) {
       return true;
     }
   }
-  const bool slid = s->mode == Mode::Moving && im.retarget(ag, ref, goal);
+  const bool slid = s->mode == Mode::Moving && im.retarget(c, ref, goal);
   if (!slid) {
-    if (!im.crowd->requestMoveTarget(s->index, ref, fp(goal))) return im.fail("move request refused");
+    im.request(*s, id.slot, ref, fp(goal), false);
     s->remaining = straight;
   }
   s->mode = Mode::Moving;
@@ -332,10 +929,7 @@ bool NavCrowd::set_params(NavAgentId id, const NavAgentParams& params) {
   if (!s) return false;
   if (std::string why = check_params(params, im.settings.max_agent_radius); !why.empty()) return im.fail(why);
   s->params = params;
-  if (s->index >= 0) {
-    const dtCrowdAgentParams p = to_detour(params, s->final_approach);
-    im.crowd->updateAgentParameters(s->index, &p);
-  }
+  if (s->index >= 0) im.apply_params(*s);
   return true;
 }
 
@@ -369,7 +963,7 @@ bool NavCrowd::set_enabled(NavAgentId id, bool on) {
     im.unplace(*s);
     return true;
   }
-  return im.place(*s, s->position);
+  return im.place(*s, id.slot, s->position);
 }
 
 bool NavCrowd::enabled(NavAgentId id) const {
@@ -388,11 +982,11 @@ bool NavCrowd::warp(NavAgentId id, Vec3 position) {
   }
   if (!im.nm->nearest(position, im.settings.search_extents, nullptr))
     return im.fail("warp position is off the navmesh");
-  const Vec3 old = vec(im.crowd->getAgent(s->index)->npos);
+  const Vec3 old = vec(im.hot_of(*s).pos);
   im.unplace(*s);
-  if (im.place(*s, position)) return true;
-  // Its own index was just freed, so this only fails if memory does.
-  im.place(*s, old);
+  if (im.place(*s, id.slot, position)) return true;
+  // Its own room was just freed, so this cannot fail for want of it.
+  im.place(*s, id.slot, old);
   return false;
 }
 
@@ -405,19 +999,18 @@ NavAgentState NavCrowd::state(NavAgentId id) const {
     case Mode::Arrived: return NavAgentState::Arrived;
     case Mode::Moving: break;
   }
-  return impl_->crowd->getAgent(s->index)->targetState == DT_CROWDAGENT_TARGET_VALID ? NavAgentState::Moving
-                                                                                     : NavAgentState::Pending;
+  return impl_->cold_of(*s).target == Target::Valid ? NavAgentState::Moving : NavAgentState::Pending;
 }
 
 Vec3 NavCrowd::position(NavAgentId id) const {
   const Slot* s = impl_->get(id);
   if (!s) return {};
-  return s->index >= 0 ? vec(impl_->crowd->getAgent(s->index)->npos) : s->position;
+  return s->index >= 0 ? vec(impl_->hot[s->index].pos) : s->position;
 }
 
 Vec3 NavCrowd::velocity(NavAgentId id) const {
   const Slot* s = impl_->get(id);
-  return s && s->index >= 0 ? vec(impl_->crowd->getAgent(s->index)->vel) : Vec3{};
+  return s && s->index >= 0 ? vec(impl_->hot[s->index].vel) : Vec3{};
 }
 
 Vec3 NavCrowd::destination(NavAgentId id) const {
@@ -439,28 +1032,8 @@ bool NavCrowd::path_pending(NavAgentId id) const { return state(id) == NavAgentS
 
 void NavCrowd::update(float dt) {
   Impl& im = *impl_;
-  if (!im.crowd || !std::isfinite(dt) || dt <= 0) return;
-  im.crowd->update(dt, nullptr);
-  for (Slot& s : im.slots) {
-    if (!s.used || s.index < 0 || s.mode != Mode::Moving) continue;
-    const dtCrowdAgent* ag = im.crowd->getAgent(s.index);
-    if (ag->targetState == DT_CROWDAGENT_TARGET_FAILED) {
-      im.halt(s);
-      s.mode = Mode::Idle;
-      s.remaining = 0;
-      continue;
-    }
-    s.remaining = Impl::path_remaining(ag);
-    const bool to_end = Impl::known_to_end(ag);
-    const float arrive = std::max(s.params.stopping_distance + kDistanceSlack, kMinArrival);
-    if (to_end && s.remaining <= arrive) {
-      im.halt(s);
-      s.mode = Mode::Arrived;
-      continue;
-    }
-    // Where dtCrowd starts slowing down for the end.
-    im.set_final_approach(s, to_end && s.remaining <= 2 * s.params.radius + s.params.stopping_distance);
-  }
+  if (!im.ready || !std::isfinite(dt) || dt <= 0) return;
+  im.update(dt);
 }
 
 }  // namespace tl
