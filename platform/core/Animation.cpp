@@ -35,6 +35,15 @@ void Animation::on_created() {
   if (play_automatically && clip) play(clip->name);
 }
 
+void Animation::on_first_frame() {
+  // Added to a scene that is already running, on_created ran inside add<Animation>(),
+  // before the builder could set the clip: start it now, unless something played already.
+  if (play_automatically && clip && current_.empty()) {
+    if (!has_clip(clip->name)) add_clip(clip);
+    play(clip->name);
+  }
+}
+
 bool Animation::play(PlayMode mode) { return clip ? play(clip->name, mode) : false; }
 
 bool Animation::play(const std::string& name, PlayMode) {

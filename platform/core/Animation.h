@@ -87,6 +87,7 @@ class Animation : public Behaviour {
   const std::string& current() const { return current_; }
 
   void on_created() override;
+  void on_first_frame() override;
   // Advanced by the frame loop after the per-frame steps (see AnimationSystem).
   void advance(float dt);
 

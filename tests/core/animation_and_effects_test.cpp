@@ -91,6 +91,44 @@ TEST_F(Anim, QueuedClipStartsWhenTheCurrentEnds) {
   EXPECT_FALSE(anim->is_playing());
 }
 
+// Built into a running scene the clip is set after add<Animation>() returns; it must still
+// start by itself, and a clip the builder chose to play first is left alone.
+TEST(AnimationAutoPlay, ClipSetAfterAddingToARunningSceneStarts) {
+  struct Case {
+    const char* name;
+    bool automatic;
+    const char* played_first;  // by the builder, before the first frame
+    const char* expect;        // playing after a few frames; "" for nothing
+  };
+  const Case cases[] = {
+      {"automatic", true, nullptr, "Idle"},
+      {"manual", false, nullptr, ""},
+      {"builder's own clip", true, "Bolt", "Bolt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engine e;
+    e.echo_log = false;
+    e.register_scene("S", 0, [](Scene&) {});
+    e.open_scene("S");
+    e.frame(1.0f / 60);
+    Object& deer = e.active_scene()->create("Deer");
+    e.active_scene()->create("Bolt", &deer);
+    auto& anim = deer.add<Animation>();
+    anim.play_automatically = c.automatic;
+    anim.clip = clip("Idle", 1, WrapMode::Loop);
+    anim.add_clip(clip("Bolt", 5));
+    if (c.played_first) anim.play(c.played_first);
+    for (int i = 0; i < 3; ++i) e.frame(1.0f / 60);
+    if (*c.expect) {
+      EXPECT_TRUE(anim.is_playing(c.expect));
+      EXPECT_EQ(anim.current(), c.expect);
+    } else {
+      EXPECT_FALSE(anim.is_playing());
+    }
+  }
+}
+
 TEST(Animator, TriggerMovesToItsStateOnce) {
   Engine e;
   e.echo_log = false;
