@@ -192,13 +192,20 @@ class Gallery {
     if (!drawn_bounds(*c.subject, lo, hi)) lo = hi = {};
     Vec3 centre = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
     float t = std::tan(cam_->field_of_view * kDeg2Rad * 0.5f), aspect = static_cast<float>(c.w) / static_cast<float>(c.h);
-    // Frame what the lens sees across and up, with a margin, from outside the subject's depth.
-    float across = c.front ? half.x : half.z, depth = c.front ? half.z : half.x;
-    float d = std::max(half.y * 1.25f / t, across * 1.15f / (t * aspect)) + depth;
     Vec3 dir = c.front ? Vec3{0.15f, 0.12f, 1} : Vec3{1, 0.1f, 0};
     dir = dir.normalized();
+    const Quat look = Quat::look_rotation(-dir);
+    const Vec3 right = look * Vec3{1, 0, 0}, up = look * Vec3{0, 1, 0};
+    // Back off until every corner of the bounds is in the lens with a margin: a long, low
+    // body seen end-on (a crocodile) has its near end much closer than its middle.
+    float d = 0;
+    for (int i = 0; i < 8; ++i) {
+      const Vec3 p{i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z};
+      const float toward = dot(p, dir);
+      d = std::max({d, toward + std::abs(dot(p, right)) * 1.15f / (t * aspect), toward + std::abs(dot(p, up)) * 1.25f / t});
+    }
     cam_obj_->set_position(centre + dir * d);
-    cam_obj_->set_rotation(Quat::look_rotation(-dir));
+    cam_obj_->set_rotation(look);
     DrawList list;
     view_->build(e_, c.w, c.h, list);
     UiText& label = list.text({6, 4, static_cast<float>(c.w) - 12, 20}, c.label, 14, Color{0.05f, 0.07f, 0.08f, 1});
