@@ -31,6 +31,8 @@ constexpr int kMaxAgentsLimit = 4096;
 // Polygons a corridor holds. Wander legs cross a few dozen and chasers keep a short path;
 // a longer path is walked in stretches, replanned from the end of what is held.
 constexpr int kCorridorPolys = 64;
+// Detour's corridor takes one polygon less than its room.
+constexpr int kCorridorHolds = kCorridorPolys - 1;
 // Room for a planned path before it is cut to the corridor.
 constexpr int kPathResult = 256;
 // The quick first guess at a new path, then a full plan in the background.
@@ -92,6 +94,7 @@ struct Hot {
   float radius;
   float height;
   uint32_t cold;  // the agent's own state in the pool
+  uint32_t slot;
   uint8_t avoid;  // steers round the others and apart from them
   uint8_t nneis;
   uint16_t neis[kMaxNeighbours];  // crowd indices, nearest first
@@ -262,6 +265,8 @@ struct NavCrowd::Impl {
   std::string error;
 
   std::vector<Hot> hot;    // by crowd index
+  std::vector<Hot> scratch;
+  std::vector<std::pair<uint32_t, uint32_t>> order;
   std::vector<Peer> peers; // by crowd index, the snapshot
   std::vector<float> disp; // push-apart, 3 per crowd index
   std::unique_ptr<Cold[]> cold;
@@ -332,6 +337,7 @@ struct NavCrowd::Impl {
     Hot h{};
     dtVcopy(h.pos, fp(on_mesh));
     h.cold = ci;
+    h.slot = slot;
     s.index = static_cast<int>(hot.size());
     hot.push_back(h);
     s.final_approach = false;
@@ -351,7 +357,7 @@ struct NavCrowd::Impl {
     // The last agent takes the freed place, so the arrays stay dense.
     if (i != static_cast<int>(hot.size()) - 1) {
       hot[i] = hot.back();
-      slots[cold[hot[i].cold].slot].index = i;
+      slots[hot[i].slot].index = i;
     }
     hot.pop_back();
     s.index = -1;
@@ -430,9 +436,9 @@ struct NavCrowd::Impl {
                                                 result, visited, &nvisited, 16);
     if (dtStatusFailed(st) || nvisited == 0 || visited[nvisited - 1] != ref || xz_distance(result, fp(target)) > 1e-3f)
       return false;
-    int npath = std::min(c.corridor.getPathCount(), kCorridorPolys);
+    int npath = std::min(c.corridor.getPathCount(), kCorridorHolds);
     std::copy(c.corridor.getPath(), c.corridor.getPath() + npath, path_buf);
-    npath = dtMergeCorridorEndMoved(path_buf, npath, kCorridorPolys, visited, nvisited);
+    npath = dtMergeCorridorEndMoved(path_buf, npath, kCorridorHolds, visited, nvisited);
     if (path_buf[npath - 1] != ref) return false;  // corridor full: plan afresh
     c.corridor.setCorridor(fp(target), path_buf, npath);
     c.target_ref = ref;
@@ -500,6 +506,8 @@ struct NavCrowd::Impl {
           j = std::max(0, j - 2);
         }
     }
+    // What the corridor cannot hold is planned again once the agent nears the end of it.
+    nres = std::min(nres, kCorridorHolds);
     if (valid && path_buf[nres - 1] != c.target_ref) {
       float nearest[3];
       valid = dtStatusSucceed(query->closestPointOnPoly(path_buf[nres - 1], target, nearest, nullptr));
@@ -751,7 +759,43 @@ struct NavCrowd::Impl {
     set_final_approach(s, to_end && s.remaining <= 2 * s.params.radius + s.params.stopping_distance);
   }
 
+  // Keeps the arrays in ground order (along a curve through 16 m cells), so agents visited
+  // one after another read the same part of the mesh and each other from the cache. Agents
+  // move little between updates, so the sort mostly finds them in place.
+  void sort_by_ground() {
+    const size_t n = hot.size();
+    order.resize(n);
+    auto spread = [](uint32_t v) {
+      v &= 0xffff;
+      v = (v | (v << 8)) & 0x00ff00ffu;
+      v = (v | (v << 4)) & 0x0f0f0f0fu;
+      v = (v | (v << 2)) & 0x33333333u;
+      return (v | (v << 1)) & 0x55555555u;
+    };
+    for (size_t i = 0; i < n; ++i) {
+      const auto cx = static_cast<uint32_t>(static_cast<int>(std::floor(hot[i].pos[0] / 16.0f)) + 32768);
+      const auto cz = static_cast<uint32_t>(static_cast<int>(std::floor(hot[i].pos[2] / 16.0f)) + 32768);
+      order[i] = {spread(cx) | (spread(cz) << 1), static_cast<uint32_t>(i)};
+    }
+    bool moved = false;
+    for (size_t i = 1; i < n; ++i) {
+      const auto item = order[i];
+      size_t j = i;
+      for (; j > 0 && order[j - 1].first > item.first; --j) order[j] = order[j - 1];
+      order[j] = item;
+      moved |= j != i;
+    }
+    if (!moved) return;
+    scratch.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      scratch[i] = hot[order[i].second];
+      slots[scratch[i].slot].index = static_cast<int>(i);
+    }
+    hot.swap(scratch);
+  }
+
   void update(float dt) {
+    sort_by_ground();
     update_requests();
     if (topology_slot >= 0) {
       const Slot& s = slots[topology_slot];
