@@ -616,6 +616,8 @@ void GlRenderer::render(const DrawList& list, int width, int height) {
   gl::Disable(GL_SCISSOR_TEST);
   gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   gl::DepthMask(GL_TRUE);
+  // The interface is planned first: the cameras leave out what its opaque parts hide.
+  plan_interface(list);
   std::vector<const CameraView*> cams;
   for (auto& c : list.cameras) cams.push_back(&c);
   std::stable_sort(cams.begin(), cams.end(), [](const CameraView* a, const CameraView* b) { return a->depth < b->depth; });
@@ -645,11 +647,13 @@ void GlRenderer::render(const DrawList& list, int width, int height) {
       gl::BlitFramebuffer(x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     set_mask_writes(into, plan.mask());
+    // Effects read round each pixel (outline rims, blur taps): such a camera draws it all.
+    ui_hides_ = !plan.any();
     draw_camera(list, *c, x0, y0, x1 - x0, y1 - y0, into.fbo, plan.mask());
     if (plan.any()) draw_post(plan, c->effects);
   }
   set_mask_writes(*frame_, false);
-  draw_ui(list);
+  draw_ui();
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -658,6 +662,7 @@ void GlRenderer::render(const DrawList& list, int width, int height) {
 // interface follow in render().
 void GlRenderer::draw_camera(const DrawList& list, const CameraView& cam, int vx, int vy, int vw, int vh, GLuint fbo, bool post) {
   CameraFrame f = begin_camera(list, cam, vx, vy, vw, vh, fbo, post);
+  hide_under_interface(f);
   collect_visible(f);
   opaque_pass(f);
   sky_pass(f);
@@ -1194,8 +1199,10 @@ void GlRenderer::draw_post(const PostPlan& plan, const PostEffects& e) {
 
 // ---- Interface
 
-void GlRenderer::draw_ui(const DrawList& list) {
+void GlRenderer::plan_interface(const DrawList& list) {
   ui_stats_ = {};
+  ui_quads_.clear();
+  ui_hiding_.clear();
   if (list.ui.empty()) return;
   if (!text_.ok() && !text_warned_) {
     for (const UiCommand& cmd : list.ui)
@@ -1206,10 +1213,22 @@ void GlRenderer::draw_ui(const DrawList& list) {
       }
   }
   ui_textures_.set_plain(white_);
-  std::vector<UiQuadOut> quads = plan_ui(list.ui, text_, ui_textures_, ui_options_, &ui_stats_);
-  if (quads.empty()) return;
+  ui_quads_ = plan_ui(list.ui, text_, ui_textures_, ui_options_, &ui_stats_);
+  ui_hiding_ = ui_hiding_quads(ui_quads_);
+}
+
+// The nearest depth where the interface will cover everything: the camera's meshes and sky
+// fail the depth test there and shade nothing. Called right after the camera's clear.
+void GlRenderer::hide_under_interface(const CameraFrame& f) {
+  if (!ui_hides_ || ui_hiding_.empty()) return;
+  stats_.draw_calls += ui_painter_->mark_depth(ui_hiding_, frame_w_, frame_h_);
+  gl::Viewport(f.vx, f.vy, f.vw, f.vh);
+}
+
+void GlRenderer::draw_ui() {
+  if (ui_quads_.empty()) return;
   gl::BindFramebuffer(GL_FRAMEBUFFER, frame_->fbo);
-  stats_.draw_calls += ui_painter_->draw(quads, frame_w_, frame_h_, [this](UiShade shade, uint32_t id) {
+  stats_.draw_calls += ui_painter_->draw(ui_quads_, frame_w_, frame_h_, [this](UiShade shade, uint32_t id) {
     return shade == UiShade::Glyph ? glyph_texture(static_cast<int>(id)) : gl_texture(id);
   });
 }

@@ -87,7 +87,9 @@ class GlRenderer {
   bool is_textured(TextureId id) const;
   void draw_items(const CameraFrame& f, const std::vector<DrawItem>& items);
   void draw_post(const PostPlan& plan, const PostEffects& effects);
-  void draw_ui(const DrawList& list);
+  void plan_interface(const DrawList& list);
+  void hide_under_interface(const CameraFrame& f);
+  void draw_ui();
   GLuint gl_texture(TextureId id) const;
   GLuint glyph_texture(int page);
   const PostProgram* post_program(int bits);
@@ -136,6 +138,9 @@ class GlRenderer {
   UiTextureTable ui_textures_;
   UiPlanOptions ui_options_;
   UiPlanStats ui_stats_;
+  std::vector<UiQuadOut> ui_quads_;    // this frame's plan, made before the cameras draw
+  std::vector<UiQuadOut> ui_hiding_;   // its quads that hide what is below them
+  bool ui_hides_ = false;              // the camera being drawn may leave those pixels out
 };
 
 }  // namespace tl

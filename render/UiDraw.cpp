@@ -40,6 +40,12 @@ void set_rect(UiQuadOut& q, const Box& b) {
   q.corners[3] = {b.x0, b.y1};
 }
 
+// Not turned: its corners are its bounds'.
+bool upright(const UiQuadOut& q) {
+  return q.corners[0].y == q.corners[1].y && q.corners[1].x == q.corners[2].x && q.corners[2].y == q.corners[3].y &&
+         q.corners[3].x == q.corners[0].x;
+}
+
 Box bounds(const UiQuadOut& q) {
   Box b{q.corners[0].x, q.corners[0].y, q.corners[0].x, q.corners[0].y};
   for (const Vec2& c : q.corners) {
@@ -383,9 +389,7 @@ class Planner {
   static bool hides(const Item& o) {
     if (o.plain) return solid(o.color.a);
     const UiQuadOut& q = o.quad;
-    bool rect = q.corners[0].y == q.corners[1].y && q.corners[1].x == q.corners[2].x && q.corners[2].y == q.corners[3].y &&
-                q.corners[3].x == q.corners[0].x;
-    return !q.blend && !q.radial && rect;
+    return !q.blend && !q.radial && upright(q);
   }
 
   // Items by the screen tiles they touch, so a draw meets only the draws near it.
@@ -687,6 +691,28 @@ const UiTextureCells* UiTextureTable::find(uint32_t id) const {
 std::vector<UiQuadOut> plan_ui(const std::vector<UiCommand>& commands, TextEngine& text, const UiTextureTable& textures,
                                const UiPlanOptions& options, UiPlanStats* stats) {
   return Planner(text, textures, options).run(commands, stats);
+}
+
+std::vector<UiQuadOut> ui_hiding_quads(const std::vector<UiQuadOut>& plan) {
+  std::vector<UiQuadOut> out;
+  for (const UiQuadOut& q : plan) {
+    if (q.blend || q.radial || q.shade == UiShade::Glyph) continue;
+    UiQuadOut h = q;
+    if (q.clipped) {
+      const Box b = bounds(q), c{static_cast<float>(q.clip[0]), static_cast<float>(q.clip[1]), static_cast<float>(q.clip[2]),
+                                 static_cast<float>(q.clip[3])};
+      if (!contains(c, b)) {
+        // A rectangle cut at the clip's whole-pixel edges covers the same pixel centres as
+        // the scissored one; a turned quad is left out.
+        const Box m = meet(b, c);
+        if (!upright(q) || m.empty()) continue;
+        set_rect(h, m);
+      }
+      h.clipped = false;
+    }
+    out.push_back(h);
+  }
+  return out;
 }
 
 }  // namespace tl

@@ -81,4 +81,9 @@ struct UiPlanStats {
 std::vector<UiQuadOut> plan_ui(const std::vector<UiCommand>& commands, TextEngine& text, const UiTextureTable& textures,
                                const UiPlanOptions& options = {}, UiPlanStats* stats = nullptr);
 
+// The quads of a plan that replace every pixel they cover: unblended, not pie-filled, cut
+// to their clip. Whatever is drawn there before the interface never shows, so the cameras
+// can leave those pixels out.
+std::vector<UiQuadOut> ui_hiding_quads(const std::vector<UiQuadOut>& plan);
+
 }  // namespace tl

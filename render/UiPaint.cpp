@@ -46,24 +46,11 @@ bool UiPainter::init(std::string* error) {
   return true;
 }
 
-int UiPainter::draw(const std::vector<UiQuadOut>& quads, int width, int height, const std::function<GLuint(UiShade, uint32_t)>& texture_of) {
-  if (quads.empty() || !vao_) return 0;
-  struct Batch {
-    const UiQuadOut* first;
-    GLuint texture;
-    GLint start, count;
-  };
-  std::vector<Batch> batches;
+// Six vertices a quad, in order, into the buffer (left bound with the vertex array).
+void UiPainter::upload(const std::vector<UiQuadOut>& quads) {
   verts_.clear();
-  auto same_state = [](const UiQuadOut& a, const UiQuadOut& b, GLuint ta, GLuint tb) {
-    if (a.shade != b.shade || a.radial != b.radial || a.blend != b.blend || a.clipped != b.clipped || ta != tb) return false;
-    return !a.clipped || std::memcmp(a.clip, b.clip, sizeof a.clip) == 0;
-  };
   static const int order[6] = {0, 1, 2, 0, 2, 3};
   for (const UiQuadOut& q : quads) {
-    GLuint tex = q.shade == UiShade::Plain ? 0 : texture_of(q.shade, q.texture);
-    if (batches.empty() || !same_state(*batches.back().first, q, batches.back().texture, tex))
-      batches.push_back({&q, tex, static_cast<GLint>(verts_.size()), 0});
     uint8_t c8[4] = {u8(q.color.r), u8(q.color.g), u8(q.color.b), u8(q.color.a)};
     for (int k : order) {
       Vertex v{};
@@ -77,17 +64,58 @@ int UiPainter::draw(const std::vector<UiQuadOut>& quads, int width, int height, 
       std::memcpy(v.params, q.params, sizeof v.params);
       verts_.push_back(v);
     }
+  }
+  gl::BindVertexArray(vao_);
+  gl::BindBuffer(GL_ARRAY_BUFFER, vbo_);
+  gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts_.size() * sizeof(Vertex)), verts_.data(), GL_STREAM_DRAW);
+}
+
+int UiPainter::mark_depth(const std::vector<UiQuadOut>& quads, int width, int height) {
+  if (quads.empty() || !vao_) return 0;
+  upload(quads);
+  const Program& p = programs_[static_cast<int>(UiShade::Plain)][0];
+  gl::UseProgram(p.id);
+  gl::Uniform2f(p.screen, static_cast<float>(width), static_cast<float>(height));
+  gl::Viewport(0, 0, width, height);
+  gl::Disable(GL_BLEND);
+  gl::Disable(GL_CULL_FACE);
+  gl::Enable(GL_DEPTH_TEST);
+  gl::DepthFunc(GL_ALWAYS);
+  gl::DepthMask(GL_TRUE);
+  gl::ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  gl::DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts_.size()));
+  gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  gl::DepthFunc(GL_LESS);
+  gl::Disable(GL_DEPTH_TEST);
+  gl::BindVertexArray(0);
+  return 1;
+}
+
+int UiPainter::draw(const std::vector<UiQuadOut>& quads, int width, int height, const std::function<GLuint(UiShade, uint32_t)>& texture_of) {
+  if (quads.empty() || !vao_) return 0;
+  struct Batch {
+    const UiQuadOut* first;
+    GLuint texture;
+    GLint start, count;
+  };
+  std::vector<Batch> batches;
+  auto same_state = [](const UiQuadOut& a, const UiQuadOut& b, GLuint ta, GLuint tb) {
+    if (a.shade != b.shade || a.radial != b.radial || a.blend != b.blend || a.clipped != b.clipped || ta != tb) return false;
+    return !a.clipped || std::memcmp(a.clip, b.clip, sizeof a.clip) == 0;
+  };
+  for (const UiQuadOut& q : quads) {
+    GLuint tex = q.shade == UiShade::Plain ? 0 : texture_of(q.shade, q.texture);
+    if (batches.empty() || !same_state(*batches.back().first, q, batches.back().texture, tex))
+      batches.push_back({&q, tex, static_cast<GLint>(batches.empty() ? 0 : batches.back().start + batches.back().count), 0});
     batches.back().count += 6;
   }
+  upload(quads);
 
   gl::Viewport(0, 0, width, height);
   gl::Disable(GL_DEPTH_TEST);
   gl::Disable(GL_CULL_FACE);
   gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   gl::ActiveTexture(GL_TEXTURE0);
-  gl::BindVertexArray(vao_);
-  gl::BindBuffer(GL_ARRAY_BUFFER, vbo_);
-  gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts_.size() * sizeof(Vertex)), verts_.data(), GL_STREAM_DRAW);
   const Program* bound = nullptr;
   int blending = -1, clipping = -1, calls = 0;
   for (const Batch& b : batches) {

@@ -23,6 +23,10 @@ class UiPainter {
   // Draws into the bound framebuffer, `width` x `height` pixels; `texture_of` gives the GL
   // texture of a quad's texture id (Texture) or glyph page (Glyph). Returns the draw calls.
   int draw(const std::vector<UiQuadOut>& quads, int width, int height, const std::function<GLuint(UiShade, uint32_t)>& texture_of);
+  // Writes the nearest depth, and no colour, where `quads` would draw (the same pixels, as the
+  // vertex shader is invariant), inside the bound framebuffer's current scissor. Returns the
+  // draw calls.
+  int mark_depth(const std::vector<UiQuadOut>& quads, int width, int height);
 
  private:
   struct Vertex {
@@ -36,6 +40,7 @@ class UiPainter {
     GLuint id = 0;
     GLint screen = -1, tex = -1;
   };
+  void upload(const std::vector<UiQuadOut>& quads);
   Program programs_[3][2];  // by shade, radial
   GLuint vao_ = 0, vbo_ = 0;
   std::vector<Vertex> verts_;

@@ -12,6 +12,9 @@ out vec2 v_uv;
 out vec2 v_local;
 flat out vec4 v_params;
 #endif
+// The same pixels in every program, so the depth marked under the interface (UiPainter::
+// mark_depth) is exactly what it later covers.
+invariant gl_Position;
 void main() {
   v_color = a_color;
 #if SHADE != 0
@@ -21,5 +24,6 @@ void main() {
   v_local = a_local;
   v_params = a_params;
 #endif
-  gl_Position = vec4(a_pos.x / u_screen.x * 2.0 - 1.0, 1.0 - a_pos.y / u_screen.y * 2.0, 0.0, 1.0);
+  // At the near plane: marked depth there hides everything behind.
+  gl_Position = vec4(a_pos.x / u_screen.x * 2.0 - 1.0, 1.0 - a_pos.y / u_screen.y * 2.0, -1.0, 1.0);
 }
