@@ -17,6 +17,7 @@ namespace {
 
 constexpr uint32_t kPicture = 7;   // a texture the table knows: cut into cells
 constexpr uint32_t kUnknown = 9;   // a texture it does not: drawn whole and blended
+constexpr uint32_t kOpaque = 8;    // a small picture solid throughout
 
 // A 64 x 64 picture: clear left quarter, solid red band, a uniform translucent blue block,
 // and a gradient (mixed) bottom half.
@@ -89,6 +90,7 @@ class UiPlanTest : public ::testing::Test {
     picture_ = new Image8(test_picture());
     table_ = new UiTextureTable();
     table_->note(kPicture, *picture_);
+    table_->note(kOpaque, Image8{4, 4, std::vector<uint8_t>(64, 255), false});
   }
   static void TearDownTestSuite() {
     delete text_;
@@ -350,6 +352,61 @@ TEST(UiTextureCells, CellsAreClearSolidUniformOrMixedWithAMarginForFiltering) {
   EXPECT_EQ(ui_texture_cells(Image8{4, 4, {}, false}).width, 4) << "no pixels: no cells, no crash";
 }
 
+// What the cameras may leave out: only quads that replace every pixel they cover, each
+// exactly where it will be drawn.
+TEST_F(UiPlanTest, OnlyOpaqueQuadsHideWhatIsBelowThemCutToTheirClip) {
+  auto hiding = [](const DrawList& d) { return ui_hiding_quads(plan(d)); };
+  struct Case {
+    const char* what;
+    DrawList list;
+    size_t hidden;
+  };
+  std::vector<Case> cases;
+  auto add = [&](const char* what, size_t hidden) -> DrawList& {
+    cases.push_back({what, {}, hidden});
+    return cases.back().list;
+  };
+  add("a solid rectangle", 1).quad({10, 10, 40, 30}, Color{0.2f, 0.3f, 0.4f, 1});
+  add("a translucent one", 0).quad({10, 10, 40, 30}, Color{0.2f, 0.3f, 0.4f, 0.99f});
+  add("a solid one turned", 1).quad({10, 10, 40, 30}, Color{0.2f, 0.3f, 0.4f, 1}).rotation = 30;
+  {
+    UiQuad& q = add("a pie fill", 0).quad({10, 10, 40, 40}, Color{0.2f, 0.3f, 0.4f, 1});
+    q.fill = FillMode::Radial360;
+    q.fill_amount = 0.5f;
+  }
+  add("an unknown picture", 0).quad({10, 10, 40, 40}, Color::white(), kUnknown);
+  add("a solid picture", 1).quad({10, 10, 40, 40}, Color::white(), kOpaque);
+  add("a solid picture tinted translucent", 0).quad({10, 10, 40, 40}, Color{1, 1, 1, 0.5f}, kOpaque);
+  add("text", 0).text({10, 10, 100, 30}, "Moose", 20, Color{1, 1, 1, 1});
+  {
+    DrawList& d = add("a turned one its clip cuts", 0);
+    d.push_clip({0, 0, 30, 30});
+    d.quad({10, 10, 40, 30}, Color{0.2f, 0.3f, 0.4f, 1}).rotation = 30;
+    d.pop_clip();
+  }
+  {
+    DrawList& d = add("a turned one wholly inside its clip", 1);
+    d.push_clip({0, 0, 100, 100});
+    d.quad({30, 30, 40, 30}, Color{0.2f, 0.3f, 0.4f, 1}).rotation = 30;
+    d.pop_clip();
+  }
+
+  for (const Case& c : cases) EXPECT_EQ(hiding(c.list).size(), c.hidden) << c.what;
+
+  // Cut to the clip's whole pixels: the same pixel centres as the scissored quad.
+  DrawList clipped;
+  clipped.push_clip({0.5f, 0, 30.2f, 100});
+  clipped.quad({10.25f, 10.5f, 40, 30}, Color::white(), kOpaque);
+  clipped.pop_clip();
+  std::vector<UiQuadOut> h = hiding(clipped);
+  ASSERT_EQ(h.size(), 1u);
+  EXPECT_FALSE(h[0].clipped);
+  EXPECT_FLOAT_EQ(h[0].corners[0].x, 10.25f);
+  EXPECT_FLOAT_EQ(h[0].corners[0].y, 10.5f);
+  EXPECT_FLOAT_EQ(h[0].corners[2].x, 31.0f) << "the clip's right edge, rounded out as the scissor is";
+  EXPECT_FLOAT_EQ(h[0].corners[2].y, 40.5f);
+}
+
 // The real renderer: a stack of translucent panels, text inside one and a cut picture give
 // the colours blending them one by one gives.
 class UiDrawGlTest : public OffscreenGlTest<UiDrawGlTest> {
@@ -425,6 +482,43 @@ TEST_F(UiDrawGlTest, ACutPictureShowsTheSameAsOneDrawnWhole) {
     q.u0 = u, q.v0 = v, q.u1 = u + 0.5f, q.v1 = v + 0.5f;
   }
   EXPECT_LE(max_diff(frame(whole), frame(quarters)), 3);
+}
+
+// The cameras leave out what opaque interface covers: the picture is the one drawn when
+// the same interface lets a trace of the world through, at edges off the pixel grid, in a
+// clip, turned, and for a camera whose blur reads round every pixel.
+TEST_F(UiDrawGlTest, OpaqueInterfaceHidesTheWorldOnlyWhereItCovers) {
+  auto mesh = std::make_shared<MeshData>();
+  mesh->positions = {{-3, -2, 0}, {-3, 2, 0}, {3, 2, 0}, {3, -2, 0}};
+  mesh->colors = {{1, 0.8f, 0.2f, 1}, {0.2f, 1, 0.4f, 1}, {0.3f, 0.4f, 1, 1}, {1, 0.2f, 0.9f, 1}};
+  mesh->indices = {0, 1, 2, 0, 2, 3};
+  mesh->recompute_bounds();
+  auto scene = [&](float alpha, float blur) {
+    DrawList d;
+    CameraView cam;
+    cam.near_clip = 0.1f;
+    cam.far_clip = 100;
+    cam.effects.radial_blur = blur;
+    d.cameras.push_back(cam);
+    MeshInstance m(mesh, Mat4::trs({0.5f, 0, 5}, Quat::identity(), Vec3::one()));
+    m.material.unlit = true;
+    d.meshes.push_back(m);
+    d.quad({20.3f, 15.6f, 60.4f, 40.2f}, Color{0.1f, 0.2f, 0.3f, alpha});
+    d.quad({100, 20, 50, 50}, Color{0.9f, 0.1f, 0.1f, alpha}).rotation = 25;
+    d.quad({30, 60, 40, 40}, Color{1, 1, 1, 0.3f});  // over an opaque one: blends with it, not the world
+    d.push_clip({90.5f, 90.2f, 40.6f, 30});
+    d.quad({80, 80, 70, 60}, Color{0.4f, 0.4f, 0.1f, alpha});
+    d.pop_clip();
+    return d;
+  };
+  DrawList stale;
+  stale.quad({0, 0, 200, 150}, Color{1, 0, 1, 1});
+  for (float blur : {0.0f, 0.6f}) {
+    frame(stale);  // what a pixel left out by mistake would keep
+    std::vector<uint8_t> hidden = frame(scene(1, blur));
+    std::vector<uint8_t> traced = frame(scene(0.996f, blur));
+    EXPECT_LE(max_diff(hidden, traced), 2) << "blur " << blur;
+  }
 }
 
 }  // namespace
