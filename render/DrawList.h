@@ -101,6 +101,16 @@ struct Sky {
   float clouds = 0.5f;             // 0 clear .. 1 overcast
 };
 
+// Ground with no holes (a GroundCover): over the world x/z rectangle [min, max] it lies
+// nowhere lower than `lowest`. A camera that draws its layer needs the sky only where a
+// view ray can pass over it.
+struct GroundBound {
+  bool valid = false;
+  int layer = 0;
+  Vec2 min, max;
+  float lowest = 0;
+};
+
 struct Particle3D {
   Vec3 position;
   float size = 0.1f;               // world metres, edge of the billboard
@@ -181,6 +191,7 @@ struct DrawList {
   Color ambient{0.4f, 0.4f, 0.45f, 1};
   Fog fog;
   Sky sky;
+  GroundBound ground;
   std::vector<UiCommand> ui;       // drawn in order, over every camera
   Color background = Color::black();  // what shows where no camera draws
 
@@ -191,6 +202,7 @@ struct DrawList {
     particles.clear();
     trails.clear();
     ui.clear();
+    ground = {};
   }
   UiQuad& quad(Rect r, Color c = Color::white(), TextureId tex = 0) {
     UiQuad q;

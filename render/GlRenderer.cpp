@@ -9,6 +9,7 @@
 #include "render/Shaders.h"
 #include "render/SkinnedPass.h"
 #include "render/SkyClouds.h"
+#include "render/SkyRegion.h"
 #include "render/UiPaint.h"
 
 namespace tl {
@@ -286,6 +287,8 @@ GlRenderer::~GlRenderer() {
   for (GLuint t : glyph_pages_) gl::DeleteTextures(1, &t);
   if (sky_clouds_) gl::DeleteTextures(1, &sky_clouds_);
   if (instance_vbo_) gl::DeleteBuffers(1, &instance_vbo_);
+  if (sky_vbo_) gl::DeleteBuffers(1, &sky_vbo_);
+  if (sky_vao_) gl::DeleteVertexArrays(1, &sky_vao_);
   for (GLuint v : {empty_vao_, dyn_vao_})
     if (v) gl::DeleteVertexArrays(1, &v);
   for (GLuint b : {dyn_vbo_})
@@ -336,7 +339,7 @@ bool GlRenderer::init(std::string* error) {
       P.sprite[fog][mask] = {s, loc(s, "u_viewproj"), loc(s, "u_tex"), loc(s, "u_cam"), loc(s, "u_fog"), loc(s, "u_fog_color")};
     }
   }
-  if (!(P.sky.id = build(shaders::fullscreen_vert, shaders::sky_frag, "sky"))) return false;
+  if (!(P.sky.id = build(shaders::sky_vert, shaders::sky_frag, "sky"))) return false;
   ui_painter_ = std::make_unique<UiPainter>();
   if (!ui_painter_->init(error)) return false;
   skinned_ = std::make_unique<SkinnedPass>();
@@ -906,13 +909,38 @@ void GlRenderer::opaque_pass(const CameraFrame& f) {
   skinned_->draw(f);
 }
 
-// The sky fills only what the opaque meshes left at the far plane.
+// Cells of the sky's region, in pixels: small enough to follow the horizon closely, big
+// enough that they cost next to nothing to work out.
+constexpr int kSkyCell = 16;
+
+// The sky fills only what the opaque meshes left at the far plane, drawn only over the
+// cells of the view where it can show past the ground: every pixel it covers costs a
+// depth test, hidden or not.
 void GlRenderer::sky_pass(const CameraFrame& f) {
   if (f.cam.clear != ClearMode::Sky) return;
+  const Mat4 inv = inverse(f.viewproj);
+  const std::vector<PixelRect> cells = sky_region(f.list.ground, f.cam.culling_mask, f.cam.position, inv, f.vw, f.vh, kSkyCell);
+  if (cells.empty()) return;
+  sky_corners_.clear();
+  const float sx = 2.0f / static_cast<float>(f.vw), sy = 2.0f / static_cast<float>(f.vh);
+  for (const PixelRect& r : cells) {
+    const float x0 = static_cast<float>(r.x0) * sx - 1, x1 = static_cast<float>(r.x1) * sx - 1;
+    const float y0 = static_cast<float>(r.y0) * sy - 1, y1 = static_cast<float>(r.y1) * sy - 1;
+    sky_corners_.insert(sky_corners_.end(), {x0, y0, x1, y0, x1, y1, x0, y0, x1, y1, x0, y1});
+  }
+  if (!sky_vao_) {
+    gl::GenVertexArrays(1, &sky_vao_);
+    gl::GenBuffers(1, &sky_vbo_);
+    gl::BindVertexArray(sky_vao_);
+    gl::BindBuffer(GL_ARRAY_BUFFER, sky_vbo_);
+    gl::attribute(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), 0);
+  }
+  gl::BindVertexArray(sky_vao_);
+  gl::BindBuffer(GL_ARRAY_BUFFER, sky_vbo_);
+  gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sky_corners_.size() * sizeof(float)), sky_corners_.data(), GL_STREAM_DRAW);
   const Sky& sky = f.list.sky;
   auto& S = prog_->sky;
   gl::UseProgram(S.id);
-  Mat4 inv = inverse(f.viewproj);
   gl::UniformMatrix4fv(S.inv_viewproj, 1, GL_FALSE, inv.m);
   gl::Uniform3f(S.eye, f.cam.position.x, f.cam.position.y, f.cam.position.z);
   gl::Uniform3f(S.top, sky.top.r, sky.top.g, sky.top.b);
@@ -939,8 +967,7 @@ void GlRenderer::sky_pass(const CameraFrame& f) {
   gl::Disable(GL_CULL_FACE);
   const GLenum colour_only[2] = {GL_COLOR_ATTACHMENT0, GL_NONE}, both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
   if (f.post) gl::DrawBuffers(2, colour_only);
-  gl::BindVertexArray(empty_vao_);
-  gl::DrawArrays(GL_TRIANGLES, 0, 3);
+  gl::DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(sky_corners_.size() / 2));
   ++stats_.draw_calls;
   if (f.post) gl::DrawBuffers(2, both);
   gl::DepthMask(GL_TRUE);

@@ -132,6 +132,8 @@ class GlRenderer {
   GLuint sky_clouds_ = 0;        // the sky's cloud layer, made on first use
   GLuint instance_vbo_ = 0;      // copies' matrices for instanced draws
   std::vector<float> instance_data_;
+  GLuint sky_vao_ = 0, sky_vbo_ = 0;  // the sky's cells, rebuilt for every camera
+  std::vector<float> sky_corners_;
 
   // The interface (draw_ui): its programs, and what each texture holds where.
   std::unique_ptr<UiPainter> ui_painter_;

@@ -6,6 +6,7 @@
 
 #include "platform/ads/HouseAdNetwork.h"
 #include "platform/ads/ServiceSet.h"
+#include "platform/core/GroundCover.h"
 #include "platform/core/UiPictures.h"
 #include "render/GlRenderer.h"
 #include "render/SkinnedView.h"
@@ -262,6 +263,9 @@ void SceneView::walk_world(Engine& e, Object& o, Inherited inh, DrawList& out) {
       t.color = t.end_color = lr->color;
       t.points = lr->positions;
       out.trails.push_back(std::move(t));
+    } else if (auto* gc = dynamic_cast<GroundCover*>(comp)) {
+      // One closed ground is enough to bound the sky by; the first found is used.
+      if (gc->enabled() && !out.ground.valid) out.ground = {true, o.layer, gc->min, gc->max, gc->lowest};
     } else if (auto* l = dynamic_cast<Light*>(comp)) {
       if (!l->directional || light_found_) continue;
       light_found_ = true;

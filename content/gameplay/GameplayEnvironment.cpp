@@ -16,6 +16,7 @@
 #include "content/gameplay/GameplayTerrain.h"
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
+#include "platform/core/GroundCover.h"
 #include "platform/core/ContentRegistry.h"
 #include "platform/core/Render.h"
 #include "services/Game_Handler.h"
@@ -390,6 +391,13 @@ tl::Object& build(tl::Scene& s, std::shared_ptr<void> data) {
     gr.cast_shadows = false;
     q.terrain.push_back(&gr);
   }
+  // The tiles close the ground from edge to edge, at any detail: the sky is only drawn
+  // where a view ray can pass over it.
+  auto& cover = ground.add<tl::GroundCover>();
+  const art::Heightmap& hm = p->ground;
+  cover.min = {hm.origin.x, hm.origin.z};
+  cover.max = {hm.origin.x + hm.width(), hm.origin.z + hm.depth()};
+  cover.lowest = hm.origin.y + *std::min_element(hm.heights->begin(), hm.heights->end());
   auto& hf = ground.add<tl::Collider>();
   hf.shape = tl::ColliderShape::Heightfield;
   hf.heights = p->ground.heights;

@@ -7,6 +7,7 @@
 #include "effects/WaterEffect.h"
 #include "menus/MainMenuLive.h"
 #include "platform/core/ContentRegistry.h"
+#include "platform/core/GroundCover.h"
 #include "platform/core/MeshData.h"
 #include "platform/core/Render.h"
 
@@ -86,7 +87,9 @@ tl::Object& build(tl::Scene& s, std::shared_ptr<void> prepared) {
   tl::Object& root = s.create("MainMenuScene");
   auto& live = root.add<MainMenuLive>();
 
-  add_mesh(s, root, "Valley", m->valley, {0, 0, 0});
+  tl::Object& valley = add_mesh(s, root, "Valley", m->valley, {0, 0, 0});
+  // One grid with no holes: the sky is drawn only where the shots see past it.
+  valley.add<tl::GroundCover>().cover(m->valley->bounds, valley.position());
   tl::Object& lake = add_mesh(s, root, "Lake", m->water, {22, 0.4f, 8});
   lake.get<tl::MeshRenderer>()->material()->main_texture = "water";
   auto& ripples = lake.add<WaterEffect>();
