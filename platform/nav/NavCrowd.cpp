@@ -1,7 +1,6 @@
 #include "platform/nav/NavCrowd.h"
 
 #include <DetourCommon.h>
-#include <DetourLocalBoundary.h>
 #include <DetourObstacleAvoidance.h>
 #include <DetourPathCorridor.h>
 #include <DetourPathQueue.h>
@@ -11,15 +10,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/nav/NavCorridor.h"
 #include "platform/nav/NavMeshImpl.h"
 
 // The update is laid out for the cache: a crowd of a thousand spread over a level must cost
 // per agent what a small one does. What every agent reads of the others (position, velocity,
-// radius) sits in small contiguous arrays; what only the agent itself needs (its corridor,
-// the walls around it, its corners) sits apart. Each agent goes through all its steps, from
-// path upkeep to the new velocity, in one visit, reading the others from a snapshot taken
-// at the start of the update; only the collision push-apart (on the small arrays) and the
-// final move along the mesh are passes of their own.
+// radius) sits in small contiguous arrays, kept in ground order so agents visited one after
+// another share the part of the mesh they read; what only the agent itself needs (its
+// corridor, the walls around it, its corners) sits apart, without pointers. Each agent goes
+// through all its steps in one visit, from path upkeep to the move along the mesh, reading
+// the others from a snapshot taken when the update began.
 
 namespace tl {
 
@@ -28,11 +28,9 @@ using namespace nav_detail;
 namespace {
 
 constexpr int kMaxAgentsLimit = 4096;
-// Polygons a corridor holds. Wander legs cross a few dozen and chasers keep a short path;
-// a longer path is walked in stretches, replanned from the end of what is held.
-constexpr int kCorridorPolys = 64;
-// Detour's corridor takes one polygon less than its room.
-constexpr int kCorridorHolds = kCorridorPolys - 1;
+// Wander legs cross a few dozen polygons and chasers keep a short path; a longer path is
+// walked in stretches, replanned from the end of what the corridor holds.
+constexpr int kCorridorPolys = Corridor::kCapacity;
 // Room for a planned path before it is cut to the corridor.
 constexpr int kPathResult = 256;
 // The quick first guess at a new path, then a full plan in the background.
@@ -109,15 +107,11 @@ struct Peer {
   float height;
 };
 
-// Per agent, only the agent itself reads it. In a pool that does not move, since Detour's
-// corridor and boundary cannot be copied.
+// Per agent, only the agent itself reads it.
 struct Cold {
-  // Read on every update, first by the move along the mesh.
-  dtPathCorridor corridor;
   int ncorners = 0;
   float corner_verts[kMaxCorners * 3];
   unsigned char corner_flags[kMaxCorners];
-  dtPolyRef corner_polys[kMaxCorners];
   Target target = Target::None;
   bool replan = false;  // the request keeps what it can of the current path
   dtPolyRef target_ref = 0;
@@ -131,7 +125,8 @@ struct Cold {
   float query_range = 0;
   float optimize_range = 0;
   uint32_t slot = 0;
-  dtLocalBoundary boundary;
+  WallSegments boundary;
+  Corridor corridor;
 };
 
 float xz_distance(const float* a, const float* b) { return std::hypot(a[0] - b[0], a[2] - b[2]); }
@@ -268,7 +263,6 @@ struct NavCrowd::Impl {
   std::vector<Hot> scratch;
   std::vector<std::pair<uint32_t, uint32_t>> order;
   std::vector<Peer> peers; // by crowd index, the snapshot
-  std::vector<float> disp; // push-apart, 3 per crowd index
   std::unique_ptr<Cold[]> cold;
   std::vector<uint32_t> free_cold;
   Grid grid;
@@ -401,7 +395,7 @@ struct NavCrowd::Impl {
   }
 
   static bool known_to_end(const Cold& c) {
-    if (c.target != Target::Valid || c.corridor.getLastPoly() != c.target_ref) return false;
+    if (c.target != Target::Valid || c.corridor.last() != c.target_ref) return false;
     return c.ncorners == 0 || (c.corner_flags[c.ncorners - 1] & DT_STRAIGHTPATH_END);
   }
 
@@ -426,21 +420,21 @@ struct NavCrowd::Impl {
       dtVcopy(c.target_pos, fp(target));
       return true;
     }
-    if (c.target != Target::Valid || c.corridor.getLastPoly() != c.target_ref ||
+    if (c.target != Target::Valid || c.corridor.last() != c.target_ref ||
         xz_distance(fp(target), c.target_pos) > kSlideRange)
       return false;
     float result[3];
     dtPolyRef visited[16];
     int nvisited = 0;
-    const dtStatus st = query->moveAlongSurface(c.corridor.getLastPoly(), c.corridor.getTarget(), fp(target), filter,
+    const dtStatus st = query->moveAlongSurface(c.corridor.last(), c.corridor.target(), fp(target), filter,
                                                 result, visited, &nvisited, 16);
     if (dtStatusFailed(st) || nvisited == 0 || visited[nvisited - 1] != ref || xz_distance(result, fp(target)) > 1e-3f)
       return false;
-    int npath = std::min(c.corridor.getPathCount(), kCorridorHolds);
-    std::copy(c.corridor.getPath(), c.corridor.getPath() + npath, path_buf);
-    npath = dtMergeCorridorEndMoved(path_buf, npath, kCorridorHolds, visited, nvisited);
+    int npath = std::min(c.corridor.count(), kCorridorPolys);
+    std::copy(c.corridor.path(), c.corridor.path() + npath, path_buf);
+    npath = dtMergeCorridorEndMoved(path_buf, npath, kCorridorPolys, visited, nvisited);
     if (path_buf[npath - 1] != ref) return false;  // corridor full: plan afresh
-    c.corridor.setCorridor(fp(target), path_buf, npath);
+    c.corridor.set(fp(target), path_buf, npath);
     c.target_ref = ref;
     dtVcopy(c.target_pos, fp(target));
     return true;
@@ -449,8 +443,8 @@ struct NavCrowd::Impl {
   // A first guess from a short search, so the agent sets off at once; a full plan follows
   // when the guess does not reach the target.
   void quick_search(Cold& c, const float* pos) {
-    const dtPolyRef* path = c.corridor.getPath();
-    const int npath = c.corridor.getPathCount();
+    const dtPolyRef* path = c.corridor.path();
+    const int npath = c.corridor.count();
     dtPolyRef found[kQuickSearchPolys];
     int nfound = 0;
     float end[3];
@@ -472,7 +466,7 @@ struct NavCrowd::Impl {
       found[0] = path[0];
       nfound = 1;
     }
-    c.corridor.setCorridor(end, found, nfound);
+    c.corridor.set(end, found, nfound);
     c.boundary.reset();
     if (found[nfound - 1] == c.target_ref) {
       c.target = Target::Valid;
@@ -484,8 +478,8 @@ struct NavCrowd::Impl {
 
   // Puts a full plan in front of what the agent walked meanwhile.
   void take_plan(Cold& c) {
-    const dtPolyRef* path = c.corridor.getPath();
-    const int npath = c.corridor.getPathCount();
+    const dtPolyRef* path = c.corridor.path();
+    const int npath = c.corridor.count();
     float target[3];
     dtVcopy(target, c.target_pos);
     int nres = 0;
@@ -507,14 +501,14 @@ struct NavCrowd::Impl {
         }
     }
     // What the corridor cannot hold is planned again once the agent nears the end of it.
-    nres = std::min(nres, kCorridorHolds);
+    nres = std::min(nres, kCorridorPolys);
     if (valid && path_buf[nres - 1] != c.target_ref) {
       float nearest[3];
       valid = dtStatusSucceed(query->closestPointOnPoly(path_buf[nres - 1], target, nearest, nullptr));
       if (valid) dtVcopy(target, nearest);
     }
     if (valid) {
-      c.corridor.setCorridor(target, path_buf, nres);
+      c.corridor.set(target, path_buf, nres);
       c.boundary.reset();
       c.target = Target::Valid;
     } else {
@@ -548,7 +542,7 @@ struct NavCrowd::Impl {
       if (s.index < 0) continue;
       Cold& c = cold_of(s);
       if (c.target != Target::Queued) continue;
-      c.queue_ref = path_queue.request(c.corridor.getLastPoly(), c.target_ref, c.corridor.getTarget(), c.target_pos,
+      c.queue_ref = path_queue.request(c.corridor.last(), c.target_ref, c.corridor.target(), c.target_pos,
                                        filter);
       if (c.queue_ref != DT_PATHQ_INVALID) {
         c.target = Target::Planning;
@@ -587,8 +581,8 @@ struct NavCrowd::Impl {
     if (c.target == Target::Valid) {
       c.replan_time += dt;
       // The corridor held only part of the way: extend it before its end is reached.
-      if (c.replan_time > kReplanDelay && c.corridor.getPathCount() < kLookAhead &&
-          c.corridor.getLastPoly() != c.target_ref) {
+      if (c.replan_time > kReplanDelay && c.corridor.count() < kLookAhead &&
+          c.corridor.last() != c.target_ref) {
         float target[3];
         dtVcopy(target, c.target_pos);
         request(slots[c.slot], c.slot, c.target_ref, target, true);
@@ -603,8 +597,8 @@ struct NavCrowd::Impl {
     }
 
     // Walls: refreshed once the agent has gone a quarter of its look-out range.
-    if (dtVdist2DSqr(h.pos, c.boundary.getCenter()) > dtSqr(c.query_range * 0.25f))
-      c.boundary.update(c.corridor.getFirstPoly(), h.pos, c.query_range, query.get(), filter);
+    if (dtVdist2DSqr(h.pos, c.boundary.center()) > dtSqr(c.query_range * 0.25f))
+      c.boundary.update(c.corridor.first(), h.pos, c.query_range, *query, filter);
 
     // Neighbours, from the snapshot.
     float dists[kMaxNeighbours];
@@ -623,12 +617,12 @@ struct NavCrowd::Impl {
 
     float dvel[3] = {0, 0, 0};
     if (has_target) {
-      c.ncorners = c.corridor.findCorners(c.corner_verts, c.corner_flags, c.corner_polys, kMaxCorners, query.get(),
-                                          filter);
+      dtPolyRef corner_polys[kMaxCorners];
+      c.ncorners = c.corridor.find_corners(c.corner_verts, c.corner_flags, corner_polys, kMaxCorners, *query);
       // Cuts the corner after next when it is in plain sight.
       if (c.ncorners > 0)
-        c.corridor.optimizePathVisibility(&c.corner_verts[std::min(1, c.ncorners - 1) * 3], c.optimize_range,
-                                          query.get(), filter);
+        c.corridor.optimize_visibility(&c.corner_verts[std::min(1, c.ncorners - 1) * 3], c.optimize_range, *query,
+                                       filter);
       smooth_steer(c, h.pos, dvel);
       // Slows down for the end of the path.
       const float slow_radius = h.radius * 2;
@@ -669,8 +663,8 @@ struct NavCrowd::Impl {
         const Peer& p = peers[h.neis[k]];
         avoidance->addCircle(p.pos, p.radius, p.vel, p.dvel);
       }
-      for (int k = 0; k < c.boundary.getSegmentCount(); ++k) {
-        const float* seg = c.boundary.getSegment(k);
+      for (int k = 0; k < c.boundary.count(); ++k) {
+        const float* seg = c.boundary.segment(k);
         if (dtTriArea2D(h.pos, seg, seg + 3) < 0.0f) continue;
         avoidance->addSegment(seg, seg + 3);
       }
@@ -690,44 +684,47 @@ struct NavCrowd::Impl {
       dtVmad(h.pos, h.pos, h.vel, dt);
     else
       dtVset(h.vel, 0, 0, 0);
+
+    collide(i, dt);
+    settle(i);
   }
 
-  // Overlapping agents are pushed apart, a share of the overlap each round.
-  void collide() {
-    const size_t n = hot.size();
-    disp.resize(3 * n);
+  // Pushed out of the neighbours it overlaps, a share of the overlap each round. Each agent
+  // takes its own half of every overlap, against where the neighbours are headed this step
+  // (the snapshot moved on by its velocity), so no pass over the whole crowd is needed.
+  void collide(int i, float dt) {
+    Hot& h = hot[i];
+    float at[kMaxNeighbours][2];
+    for (int k = 0; k < h.nneis; ++k) {
+      const Peer& p = peers[h.neis[k]];
+      at[k][0] = p.pos[0] + p.vel[0] * dt;
+      at[k][1] = p.pos[2] + p.vel[2] * dt;
+    }
     for (int iter = 0; iter < kCollisionIterations; ++iter) {
-      for (size_t i = 0; i < n; ++i) {
-        const Hot& a = hot[i];
-        float* d = &disp[3 * i];
-        dtVset(d, 0, 0, 0);
-        float w = 0;
-        for (int k = 0; k < a.nneis; ++k) {
-          const Hot& b = hot[a.neis[k]];
-          float diff[3];
-          dtVsub(diff, a.pos, b.pos);
-          diff[1] = 0;
-          float dist = dtVlenSqr(diff);
-          const float reach = a.radius + b.radius;
-          if (dist > reach * reach) continue;
-          dist = std::sqrt(dist);
-          float push;
-          if (dist < 0.0001f) {
-            // On top of each other: part sideways to their headings, each its own way.
-            if (i > a.neis[k])
-              dtVset(diff, -a.dvel[2], 0, a.dvel[0]);
-            else
-              dtVset(diff, a.dvel[2], 0, -a.dvel[0]);
-            push = 0.01f;
-          } else {
-            push = (1.0f / dist) * ((reach - dist) * 0.5f) * kCollisionResolve;
-          }
-          dtVmad(d, d, diff, push);
-          w += 1.0f;
+      float d[2] = {0, 0}, w = 0;
+      for (int k = 0; k < h.nneis; ++k) {
+        float dx = h.pos[0] - at[k][0], dz = h.pos[2] - at[k][1];
+        float dist = dx * dx + dz * dz;
+        const float reach = h.radius + peers[h.neis[k]].radius;
+        if (dist > reach * reach) continue;
+        dist = std::sqrt(dist);
+        float push;
+        if (dist < 0.0001f) {
+          // On top of each other: part sideways to their headings, each its own way.
+          const float side = i > h.neis[k] ? -1.0f : 1.0f;
+          dx = side * h.dvel[2];
+          dz = -side * h.dvel[0];
+          push = 0.01f;
+        } else {
+          push = (1.0f / dist) * ((reach - dist) * 0.5f) * kCollisionResolve;
         }
-        if (w > 0.0001f) dtVscale(d, d, 1.0f / w);
+        d[0] += dx * push;
+        d[1] += dz * push;
+        w += 1.0f;
       }
-      for (size_t i = 0; i < n; ++i) dtVadd(hot[i].pos, hot[i].pos, &disp[3 * i]);
+      if (w < 0.0001f) break;
+      h.pos[0] += d[0] / w;
+      h.pos[2] += d[1] / w;
     }
   }
 
@@ -735,9 +732,9 @@ struct NavCrowd::Impl {
   void settle(int i) {
     Hot& h = hot[i];
     Cold& c = cold[h.cold];
-    c.corridor.movePosition(h.pos, query.get(), filter);
-    dtVcopy(h.pos, c.corridor.getPos());
-    if (c.target == Target::None || c.target == Target::Failed) c.corridor.reset(c.corridor.getFirstPoly(), h.pos);
+    c.corridor.move_position(h.pos, *query, filter);
+    dtVcopy(h.pos, c.corridor.pos());
+    if (c.target == Target::None || c.target == Target::Failed) c.corridor.reset(c.corridor.first(), h.pos);
 
     Slot& s = slots[c.slot];
     if (s.mode != Mode::Moving) return;
@@ -801,7 +798,7 @@ struct NavCrowd::Impl {
       const Slot& s = slots[topology_slot];
       if (s.used && s.index >= 0) {
         Cold& c = cold_of(s);
-        if (c.target != Target::None && c.target != Target::Failed) c.corridor.optimizePathTopology(query.get(), filter);
+        if (c.target != Target::None && c.target != Target::Failed) c.corridor.optimize_topology(*query, filter);
         c.topology_time = 0;
       }
       topology_slot = -1;
@@ -821,8 +818,6 @@ struct NavCrowd::Impl {
     grid.build(peers);
     float topology_wait = 0;
     for (int i = 0; i < n; ++i) steer(i, dt, &topology_slot, &topology_wait);
-    collide();
-    for (int i = 0; i < n; ++i) settle(i);
   }
 };
 
@@ -850,7 +845,6 @@ NavCrowd::NavCrowd(std::shared_ptr<const NavMesh> mesh, const NavCrowdSettings& 
   im.cold.reset(new (std::nothrow) Cold[settings.max_agents]);
   bool ok = im.query && im.avoidance && im.cold && dtStatusSucceed(im.query->init(nav, kCrowdQueryNodes)) &&
             im.avoidance->init(kMaxNeighbours, 8) && im.path_queue.init(kPathResult, kQueueNodes, nav);
-  for (int i = 0; ok && i < settings.max_agents; ++i) ok = im.cold[i].corridor.init(kCorridorPolys);
   if (!ok) {
     im.error = "crowd set-up failed (out of memory?)";
     return;
@@ -932,7 +926,7 @@ bool NavCrowd::set_destination(NavAgentId id, Vec3 target) {
   const dtPolyRef ref = im.nm->nearest(target, im.settings.search_extents, &goal);
   if (!ref) return im.fail("destination is off the navmesh");
   Cold& c = im.cold_of(*s);
-  const dtPolyRef here = c.corridor.getFirstPoly();
+  const dtPolyRef here = c.corridor.first();
   if (!here || im.nm->island_of(here) != im.nm->island_of(ref)) return im.fail("destination cannot be reached");
 
   s->destination = goal;

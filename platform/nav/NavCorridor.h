@@ -1,0 +1,65 @@
+#pragma once
+// Internal to the navigation module: an agent's path and the walls around it, as the crowd
+// keeps them. Plain values (no heap), so a crowd's agents sit in one array.
+#include <DetourNavMeshQuery.h>
+
+#include <cstdint>
+
+namespace tl::nav_detail {
+
+// The polygons from where the agent stands towards its target, and its position on them.
+class Corridor {
+ public:
+  // Polygons held at once; a longer way is held up to here and planned on from its end.
+  static constexpr int kCapacity = 64;
+
+  void reset(dtPolyRef ref, const float* pos);
+  // Cut to what fits.
+  void set(const float* target, const dtPolyRef* path, int npath);
+  // Up to max_corners turning points ahead (the last flagged DT_STRAIGHTPATH_END when it is
+  // the target), nearer than a centimetre dropped.
+  int find_corners(float* verts, unsigned char* flags, dtPolyRef* polys, int max_corners,
+                   const dtNavMeshQuery& query) const;
+  // Skips ahead when `next` is in plain sight within `range`.
+  void optimize_visibility(const float* next, float range, const dtNavMeshQuery& query, const dtQueryFilter* filter);
+  // A short search for a better way through the next few polygons.
+  void optimize_topology(dtNavMeshQuery& query, const dtQueryFilter* filter);
+  // Walks towards `to` along the mesh and sits on the ground there.
+  bool move_position(const float* to, const dtNavMeshQuery& query, const dtQueryFilter* filter);
+
+  const float* pos() const { return pos_; }
+  const float* target() const { return target_; }
+  const dtPolyRef* path() const { return path_; }
+  int count() const { return npath_; }
+  dtPolyRef first() const { return npath_ ? path_[0] : 0; }
+  dtPolyRef last() const { return npath_ ? path_[npath_ - 1] : 0; }
+
+ private:
+  float ground_height(dtPolyRef ref, const float* at, float fallback, const dtNavMesh& nav);
+
+  float pos_[3] = {0, 0, 0};
+  float target_[3] = {0, 0, 0};
+  int npath_ = 0;
+  // The ground triangle found last time: an agent mostly stays on it from step to step.
+  int detail_hint_ = 0;
+  dtPolyRef path_[kCapacity];
+};
+
+// The nearest walls within an agent's look-out range, nearest first.
+class WallSegments {
+ public:
+  static constexpr int kMax = 8;
+
+  void reset();
+  void update(dtPolyRef ref, const float* pos, float range, const dtNavMeshQuery& query, const dtQueryFilter* filter);
+  const float* center() const { return center_; }
+  int count() const { return count_; }
+  const float* segment(int i) const { return segs_[i]; }
+
+ private:
+  float center_[3];
+  int count_ = 0;
+  float segs_[kMax][6];
+};
+
+}  // namespace tl::nav_detail
