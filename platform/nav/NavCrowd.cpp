@@ -84,8 +84,8 @@ struct Slot {
   bool final_approach = false;
 };
 
-// Per agent, by crowd index, read by every pass and by the neighbours.
-struct Hot {
+// Per agent, by crowd index: what the neighbours read of it, and where the rest is.
+struct Body {
   float pos[3];
   float vel[3];
   float dvel[3];  // desired velocity
@@ -94,18 +94,15 @@ struct Hot {
   uint32_t cold;  // the agent's own state in the pool
   uint32_t slot;
   uint8_t avoid;  // steers round the others and apart from them
-  uint8_t nneis;
-  uint16_t neis[kMaxNeighbours];  // crowd indices, nearest first
 };
 
-// What the neighbours see of an agent: as it was when the update began.
-struct Peer {
-  float pos[3];
-  float vel[3];
-  float dvel[3];
-  float radius;
-  float height;
-};
+// Ground cells, packed as two biased 16-bit coordinates.
+int cell_of(float v) { return static_cast<int>(std::floor(v / kGridCell)); }
+uint32_t pack_cell(const float* pos) {
+  const auto x = static_cast<uint32_t>(cell_of(pos[0]) + 32768) & 0xffff;
+  const auto z = static_cast<uint32_t>(cell_of(pos[2]) + 32768) & 0xffff;
+  return x << 16 | z;
+}
 
 // Per agent, only the agent itself reads it.
 struct Cold {
@@ -187,8 +184,8 @@ int add_neighbour(uint16_t idx, float dist, uint16_t* ids, float* dists, int n) 
 // The agents by ground cell, rebuilt from the snapshot on every update.
 class Grid {
  public:
-  void build(const std::vector<Peer>& peers) {
-    const size_t n = peers.size();
+  void build(const std::vector<uint32_t>& cells) {
+    const size_t n = cells.size();
     size_t size = 16;
     while (size < 2 * n) size *= 2;
     mask_ = size - 1;
@@ -196,39 +193,33 @@ class Grid {
     items_.resize(n);
     bucket_.resize(n);
     for (size_t i = 0; i < n; ++i) {
-      const int cx = cell(peers[i].pos[0]), cz = cell(peers[i].pos[2]);
-      bucket_[i] = hash(cx, cz);
+      bucket_[i] = static_cast<uint32_t>(hash(cells[i]));
       ++start_[bucket_[i] + 1];
     }
     for (size_t b = 0; b < size; ++b) start_[b + 1] += start_[b];
     fill_.assign(start_.begin(), start_.end() - 1);
-    for (size_t i = 0; i < n; ++i) {
-      const int cx = cell(peers[i].pos[0]), cz = cell(peers[i].pos[2]);
-      items_[fill_[bucket_[i]]++] = {static_cast<uint16_t>(i), static_cast<int16_t>(cx), static_cast<int16_t>(cz)};
-    }
+    for (size_t i = 0; i < n; ++i) items_[fill_[bucket_[i]]++] = {static_cast<uint32_t>(i), cells[i]};
   }
   // Calls f(index) for every agent in the cells the square of half side `range` touches.
   template <class F>
   void query(const float* pos, float range, F&& f) const {
-    const int x0 = cell(pos[0] - range), x1 = cell(pos[0] + range);
-    const int z0 = cell(pos[2] - range), z1 = cell(pos[2] + range);
-    for (int cz = z0; cz <= z1; ++cz)
-      for (int cx = x0; cx <= x1; ++cx) {
-        const size_t b = hash(cx, cz);
-        for (uint32_t k = start_[b]; k < start_[b + 1]; ++k)
-          if (items_[k].cx == cx && items_[k].cz == cz) f(items_[k].index);
+    const float lo[3] = {pos[0] - range, 0, pos[2] - range}, hi[3] = {pos[0] + range, 0, pos[2] + range};
+    const uint32_t a = pack_cell(lo), b = pack_cell(hi);
+    for (uint32_t x = a >> 16; x <= b >> 16; ++x)
+      for (uint32_t z = a & 0xffff; z <= (b & 0xffff); ++z) {
+        const uint32_t cell = x << 16 | z;
+        const size_t h = hash(cell);
+        for (uint32_t k = start_[h]; k < start_[h + 1]; ++k)
+          if (items_[k].cell == cell) f(static_cast<uint16_t>(items_[k].index));
       }
   }
 
  private:
   struct Item {
-    uint16_t index;
-    int16_t cx, cz;
+    uint32_t index;
+    uint32_t cell;
   };
-  static int cell(float v) { return static_cast<int>(std::floor(v / kGridCell)); }
-  size_t hash(int cx, int cz) const {
-    return (static_cast<uint32_t>(cx) * 73856093u ^ static_cast<uint32_t>(cz) * 19349663u) & mask_;
-  }
+  size_t hash(uint32_t cell) const { return ((cell >> 16) * 73856093u ^ (cell & 0xffff) * 19349663u) & mask_; }
   size_t mask_ = 0;
   std::vector<uint32_t> start_, fill_, bucket_;
   std::vector<Item> items_;
@@ -259,10 +250,12 @@ struct NavCrowd::Impl {
   int count = 0;
   std::string error;
 
-  std::vector<Hot> hot;    // by crowd index
-  std::vector<Hot> scratch;
+  // Two copies by crowd index: the one an update reads (the crowd as it stood when the
+  // update began, which the neighbours see) and the one it writes, in ground order.
+  std::vector<Body> bodies[2];
+  std::vector<uint32_t> cells[2];  // the ground cell of each body
+  int cur = 0;
   std::vector<std::pair<uint32_t, uint32_t>> order;
-  std::vector<Peer> peers; // by crowd index, the snapshot
   std::unique_ptr<Cold[]> cold;
   std::vector<uint32_t> free_cold;
   Grid grid;
@@ -287,13 +280,14 @@ struct NavCrowd::Impl {
     if (!s) fail(ready ? "no such agent (removed or never added)" : "crowd not set up: " + error);
     return s;
   }
-  Hot& hot_of(const Slot& s) { return hot[s.index]; }
-  Cold& cold_of(const Slot& s) { return cold[hot[s.index].cold]; }
-  const Cold& cold_of(const Slot& s) const { return cold[hot[s.index].cold]; }
+  // Between updates only: an update moves agents between the copies.
+  Body& body(const Slot& s) { return bodies[cur][s.index]; }
+  const Body& body(const Slot& s) const { return bodies[cur][s.index]; }
+  Cold& cold_of(const Slot& s) { return cold[body(s).cold]; }
+  const Cold& cold_of(const Slot& s) const { return cold[body(s).cold]; }
 
-  void apply_params(const Slot& s) {
-    Hot& h = hot_of(s);
-    Cold& c = cold_of(s);
+  void apply_params(const Slot& s) { apply_params(s, body(s), cold_of(s)); }
+  void apply_params(const Slot& s, Body& h, Cold& c) {
     const NavAgentParams& p = s.params;
     h.radius = p.radius;
     h.height = p.height;
@@ -328,12 +322,13 @@ struct NavCrowd::Impl {
     c.queue_ref = DT_PATHQ_INVALID;
     c.desired_speed = 0;
     c.slot = slot;
-    Hot h{};
+    Body h{};
     dtVcopy(h.pos, fp(on_mesh));
     h.cold = ci;
     h.slot = slot;
-    s.index = static_cast<int>(hot.size());
-    hot.push_back(h);
+    s.index = static_cast<int>(bodies[cur].size());
+    bodies[cur].push_back(h);
+    cells[cur].push_back(pack_cell(h.pos));
     s.final_approach = false;
     apply_params(s);
     s.position = on_mesh;
@@ -344,52 +339,53 @@ struct NavCrowd::Impl {
 
   void unplace(Slot& s) {
     const int i = s.index;
-    s.position = vec(hot[i].pos);
+    std::vector<Body>& now = bodies[cur];
+    s.position = vec(now[i].pos);
     Cold& c = cold_of(s);
     c.target = Target::None;
-    free_cold.push_back(hot[i].cold);
+    free_cold.push_back(now[i].cold);
     // The last agent takes the freed place, so the arrays stay dense.
-    if (i != static_cast<int>(hot.size()) - 1) {
-      hot[i] = hot.back();
-      slots[hot[i].slot].index = i;
+    if (i != static_cast<int>(now.size()) - 1) {
+      now[i] = now.back();
+      cells[cur][i] = cells[cur].back();
+      slots[now[i].slot].index = i;
     }
-    hot.pop_back();
+    now.pop_back();
+    cells[cur].pop_back();
     s.index = -1;
     s.mode = Mode::Idle;
     s.remaining = 0;
   }
 
-  void set_final_approach(Slot& s, bool on) {
-    if (s.final_approach == on || s.index < 0) return;
+  void set_final_approach(Slot& s, Body& h, Cold& c, bool on) {
+    if (s.final_approach == on) return;
     s.final_approach = on;
-    apply_params(s);
+    apply_params(s, h, c);
   }
 
-  void request(Slot& s, uint32_t slot, dtPolyRef ref, const float* pos, bool replan) {
-    Cold& c = cold_of(s);
+  void request(Cold& c, dtPolyRef ref, const float* pos, bool replan) {
     const bool listed = c.target == Target::Requesting || c.target == Target::Queued || c.target == Target::Planning;
     c.target_ref = ref;
     dtVcopy(c.target_pos, pos);
     c.queue_ref = DT_PATHQ_INVALID;
     c.replan = replan;
     c.target = Target::Requesting;
-    if (!listed) requests.push_back(slot);
+    if (!listed) requests.push_back(c.slot);
   }
 
-  void reset_target(Slot& s) {
-    Cold& c = cold_of(s);
+  void reset_target(Body& h, Cold& c) {
     c.target = Target::None;
     c.target_ref = 0;
     dtVset(c.target_pos, 0, 0, 0);
     c.queue_ref = DT_PATHQ_INVALID;
     c.replan = false;
-    dtVset(hot_of(s).dvel, 0, 0, 0);
+    dtVset(h.dvel, 0, 0, 0);
   }
 
-  void halt(Slot& s) {
-    set_final_approach(s, false);
-    reset_target(s);
-    Hot& h = hot_of(s);
+  void halt(Slot& s) { halt(s, body(s), cold_of(s)); }
+  void halt(Slot& s, Body& h, Cold& c) {
+    set_final_approach(s, h, c, false);
+    reset_target(h, c);
     dtVset(h.vel, 0, 0, 0);
     dtVset(h.dvel, 0, 0, 0);
   }
@@ -523,7 +519,7 @@ struct NavCrowd::Impl {
       Slot& s = slots[slot];
       if (s.index < 0) continue;
       Cold& c = cold_of(s);
-      if (c.target == Target::Requesting) quick_search(c, hot_of(s).pos);
+      if (c.target == Target::Requesting) quick_search(c, body(s).pos);
     }
     // Oldest requests first into the queue.
     std::stable_sort(requests.begin(), requests.end(), [&](uint32_t a, uint32_t b) {
@@ -572,10 +568,12 @@ struct NavCrowd::Impl {
     });
   }
 
-  // Everything one agent does before the others' moves are known: path upkeep, walls and
-  // neighbours, corners, steering, avoidance, and the move it wants.
-  void steer(int i, float dt, int64_t* topology_best, float* topology_wait) {
-    Hot& h = hot[i];
+  // One agent's whole step: path upkeep, walls and neighbours, corners, steering, avoidance,
+  // the move, the push out of the others and the move along the mesh. Reads the agent at `i`
+  // of the copy being read, writes it at `k` of the other.
+  void step(int i, int k, float dt, int64_t* topology_best, float* topology_wait) {
+    const std::vector<Body>& was = bodies[cur];
+    Body h = was[i];
     Cold& c = cold[h.cold];
     const bool has_target = c.target != Target::None && c.target != Target::Failed;
     if (c.target == Target::Valid) {
@@ -585,7 +583,7 @@ struct NavCrowd::Impl {
           c.corridor.last() != c.target_ref) {
         float target[3];
         dtVcopy(target, c.target_pos);
-        request(slots[c.slot], c.slot, c.target_ref, target, true);
+        request(c, c.target_ref, target, true);
       }
     }
     if (has_target) {
@@ -600,20 +598,20 @@ struct NavCrowd::Impl {
     if (dtVdist2DSqr(h.pos, c.boundary.center()) > dtSqr(c.query_range * 0.25f))
       c.boundary.update(c.corridor.first(), h.pos, c.query_range, *query, filter);
 
-    // Neighbours, from the snapshot.
+    // Neighbours, as they stood.
+    uint16_t neis[kMaxNeighbours];
     float dists[kMaxNeighbours];
     int n = 0;
     const float range = c.query_range;
     grid.query(h.pos, range, [&](uint16_t j) {
       if (j == i) return;
-      const Peer& p = peers[j];
+      const Body& p = was[j];
       if (std::fabs(h.pos[1] - p.pos[1]) >= (h.height + p.height) * 0.5f) return;
       const float dx = h.pos[0] - p.pos[0], dz = h.pos[2] - p.pos[2];
       const float d2 = dx * dx + dz * dz;
       if (d2 > range * range) return;
-      n = add_neighbour(j, d2, h.neis, dists, n);
+      n = add_neighbour(j, d2, neis, dists, n);
     });
-    h.nneis = static_cast<uint8_t>(n);
 
     float dvel[3] = {0, 0, 0};
     if (has_target) {
@@ -634,8 +632,8 @@ struct NavCrowd::Impl {
         // Apart from the neighbours, more the closer they are.
         const float inv_range = 1.0f / range;
         float w = 0, away[3] = {0, 0, 0};
-        for (int k = 0; k < n; ++k) {
-          const Peer& p = peers[h.neis[k]];
+        for (int m = 0; m < n; ++m) {
+          const Body& p = was[neis[m]];
           float diff[3];
           dtVsub(diff, h.pos, p.pos);
           diff[1] = 0;
@@ -659,12 +657,12 @@ struct NavCrowd::Impl {
     float nvel[3];
     if (h.avoid) {
       avoidance->reset();
-      for (int k = 0; k < n; ++k) {
-        const Peer& p = peers[h.neis[k]];
+      for (int m = 0; m < n; ++m) {
+        const Body& p = was[neis[m]];
         avoidance->addCircle(p.pos, p.radius, p.vel, p.dvel);
       }
-      for (int k = 0; k < c.boundary.count(); ++k) {
-        const float* seg = c.boundary.segment(k);
+      for (int m = 0; m < c.boundary.count(); ++m) {
+        const float* seg = c.boundary.segment(m);
         if (dtTriArea2D(h.pos, seg, seg + 3) < 0.0f) continue;
         avoidance->addSegment(seg, seg + 3);
       }
@@ -685,33 +683,36 @@ struct NavCrowd::Impl {
     else
       dtVset(h.vel, 0, 0, 0);
 
-    collide(i, dt);
-    settle(i);
+    collide(h, i, neis, n, dt);
+    settle(h, c);
+    bodies[1 - cur][k] = h;
+    cells[1 - cur][k] = pack_cell(h.pos);
+    slots[h.slot].index = k;
   }
 
   // Pushed out of the neighbours it overlaps, a share of the overlap each round. Each agent
   // takes its own half of every overlap, against where the neighbours are headed this step
   // (the snapshot moved on by its velocity), so no pass over the whole crowd is needed.
-  void collide(int i, float dt) {
-    Hot& h = hot[i];
+  void collide(Body& h, int i, const uint16_t* neis, int n, float dt) {
+    const std::vector<Body>& was = bodies[cur];
     float at[kMaxNeighbours][2];
-    for (int k = 0; k < h.nneis; ++k) {
-      const Peer& p = peers[h.neis[k]];
+    for (int k = 0; k < n; ++k) {
+      const Body& p = was[neis[k]];
       at[k][0] = p.pos[0] + p.vel[0] * dt;
       at[k][1] = p.pos[2] + p.vel[2] * dt;
     }
     for (int iter = 0; iter < kCollisionIterations; ++iter) {
       float d[2] = {0, 0}, w = 0;
-      for (int k = 0; k < h.nneis; ++k) {
+      for (int k = 0; k < n; ++k) {
         float dx = h.pos[0] - at[k][0], dz = h.pos[2] - at[k][1];
         float dist = dx * dx + dz * dz;
-        const float reach = h.radius + peers[h.neis[k]].radius;
+        const float reach = h.radius + was[neis[k]].radius;
         if (dist > reach * reach) continue;
         dist = std::sqrt(dist);
         float push;
         if (dist < 0.0001f) {
           // On top of each other: part sideways to their headings, each its own way.
-          const float side = i > h.neis[k] ? -1.0f : 1.0f;
+          const float side = i > neis[k] ? -1.0f : 1.0f;
           dx = side * h.dvel[2];
           dz = -side * h.dvel[0];
           push = 0.01f;
@@ -729,9 +730,7 @@ struct NavCrowd::Impl {
   }
 
   // The wanted move, kept on the mesh; then arrival and the last stretch.
-  void settle(int i) {
-    Hot& h = hot[i];
-    Cold& c = cold[h.cold];
+  void settle(Body& h, Cold& c) {
     c.corridor.move_position(h.pos, *query, filter);
     dtVcopy(h.pos, c.corridor.pos());
     if (c.target == Target::None || c.target == Target::Failed) c.corridor.reset(c.corridor.first(), h.pos);
@@ -739,7 +738,7 @@ struct NavCrowd::Impl {
     Slot& s = slots[c.slot];
     if (s.mode != Mode::Moving) return;
     if (c.target == Target::Failed) {
-      halt(s);
+      halt(s, h, c);
       s.mode = Mode::Idle;
       s.remaining = 0;
       return;
@@ -748,51 +747,37 @@ struct NavCrowd::Impl {
     const bool to_end = known_to_end(c);
     const float arrive = std::max(s.params.stopping_distance + kDistanceSlack, kMinArrival);
     if (to_end && s.remaining <= arrive) {
-      halt(s);
+      halt(s, h, c);
       s.mode = Mode::Arrived;
       return;
     }
     // Where steering starts slowing down for the end.
-    set_final_approach(s, to_end && s.remaining <= 2 * s.params.radius + s.params.stopping_distance);
+    set_final_approach(s, h, c, to_end && s.remaining <= 2 * s.params.radius + s.params.stopping_distance);
   }
 
-  // Keeps the arrays in ground order (along a curve through 16 m cells), so agents visited
-  // one after another read the same part of the mesh and each other from the cache. Agents
-  // move little between updates, so the sort mostly finds them in place.
-  void sort_by_ground() {
-    const size_t n = hot.size();
+  // The order agents are visited in, and written back in: along a curve through the ground
+  // cells, so agents visited one after another read the same part of the mesh and each other
+  // from the cache. Agents move little between updates, so the sort mostly finds them in place.
+  void ground_order() {
+    const std::vector<uint32_t>& at = cells[cur];
+    const size_t n = at.size();
     order.resize(n);
     auto spread = [](uint32_t v) {
-      v &= 0xffff;
       v = (v | (v << 8)) & 0x00ff00ffu;
       v = (v | (v << 4)) & 0x0f0f0f0fu;
       v = (v | (v << 2)) & 0x33333333u;
       return (v | (v << 1)) & 0x55555555u;
     };
-    for (size_t i = 0; i < n; ++i) {
-      const auto cx = static_cast<uint32_t>(static_cast<int>(std::floor(hot[i].pos[0] / 16.0f)) + 32768);
-      const auto cz = static_cast<uint32_t>(static_cast<int>(std::floor(hot[i].pos[2] / 16.0f)) + 32768);
-      order[i] = {spread(cx) | (spread(cz) << 1), static_cast<uint32_t>(i)};
-    }
-    bool moved = false;
+    for (size_t i = 0; i < n; ++i) order[i] = {spread(at[i] >> 16) | spread(at[i] & 0xffff) << 1, static_cast<uint32_t>(i)};
     for (size_t i = 1; i < n; ++i) {
       const auto item = order[i];
       size_t j = i;
       for (; j > 0 && order[j - 1].first > item.first; --j) order[j] = order[j - 1];
       order[j] = item;
-      moved |= j != i;
     }
-    if (!moved) return;
-    scratch.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-      scratch[i] = hot[order[i].second];
-      slots[scratch[i].slot].index = static_cast<int>(i);
-    }
-    hot.swap(scratch);
   }
 
   void update(float dt) {
-    sort_by_ground();
     update_requests();
     if (topology_slot >= 0) {
       const Slot& s = slots[topology_slot];
@@ -804,20 +789,14 @@ struct NavCrowd::Impl {
       topology_slot = -1;
     }
 
-    const int n = static_cast<int>(hot.size());
-    peers.resize(n);
-    for (int i = 0; i < n; ++i) {
-      const Hot& h = hot[i];
-      Peer& p = peers[i];
-      dtVcopy(p.pos, h.pos);
-      dtVcopy(p.vel, h.vel);
-      dtVcopy(p.dvel, h.dvel);
-      p.radius = h.radius;
-      p.height = h.height;
-    }
-    grid.build(peers);
+    const int n = static_cast<int>(bodies[cur].size());
+    ground_order();
+    grid.build(cells[cur]);
+    bodies[1 - cur].resize(n);
+    cells[1 - cur].resize(n);
     float topology_wait = 0;
-    for (int i = 0; i < n; ++i) steer(i, dt, &topology_slot, &topology_wait);
+    for (int k = 0; k < n; ++k) step(static_cast<int>(order[k].second), k, dt, &topology_slot, &topology_wait);
+    cur = 1 - cur;
   }
 };
 
@@ -850,7 +829,10 @@ NavCrowd::NavCrowd(std::shared_ptr<const NavMesh> mesh, const NavCrowdSettings& 
     return;
   }
   for (int i = settings.max_agents - 1; i >= 0; --i) im.free_cold.push_back(static_cast<uint32_t>(i));
-  im.hot.reserve(settings.max_agents);
+  for (int i = 0; i < 2; ++i) {
+    im.bodies[i].reserve(settings.max_agents);
+    im.cells[i].reserve(settings.max_agents);
+  }
   // The lightest adaptive sampling: a crowd converging on the player spends most of its
   // update here, and animals need no finer steering.
   dtObstacleAvoidanceParams& av = im.avoid_params;
@@ -930,7 +912,7 @@ bool NavCrowd::set_destination(NavAgentId id, Vec3 target) {
   if (!here || im.nm->island_of(here) != im.nm->island_of(ref)) return im.fail("destination cannot be reached");
 
   s->destination = goal;
-  const float* at = im.hot_of(*s).pos;
+  const float* at = im.body(*s).pos;
   const float straight = distance(vec(at), goal);
   if (straight <= s->params.stopping_distance + kDistanceSlack) {
     float t = 0, normal[3];
@@ -946,7 +928,7 @@ bool NavCrowd::set_destination(NavAgentId id, Vec3 target) {
   }
   const bool slid = s->mode == Mode::Moving && im.retarget(c, ref, goal);
   if (!slid) {
-    im.request(*s, id.slot, ref, fp(goal), false);
+    im.request(c, ref, fp(goal), false);
     s->remaining = straight;
   }
   s->mode = Mode::Moving;
@@ -1020,7 +1002,7 @@ bool NavCrowd::warp(NavAgentId id, Vec3 position) {
   }
   if (!im.nm->nearest(position, im.settings.search_extents, nullptr))
     return im.fail("warp position is off the navmesh");
-  const Vec3 old = vec(im.hot_of(*s).pos);
+  const Vec3 old = vec(im.body(*s).pos);
   im.unplace(*s);
   if (im.place(*s, id.slot, position)) return true;
   // Its own room was just freed, so this cannot fail for want of it.
@@ -1043,12 +1025,12 @@ NavAgentState NavCrowd::state(NavAgentId id) const {
 Vec3 NavCrowd::position(NavAgentId id) const {
   const Slot* s = impl_->get(id);
   if (!s) return {};
-  return s->index >= 0 ? vec(impl_->hot[s->index].pos) : s->position;
+  return s->index >= 0 ? vec(impl_->body(*s).pos) : s->position;
 }
 
 Vec3 NavCrowd::velocity(NavAgentId id) const {
   const Slot* s = impl_->get(id);
-  return s && s->index >= 0 ? vec(impl_->hot[s->index].vel) : Vec3{};
+  return s && s->index >= 0 ? vec(impl_->body(*s).vel) : Vec3{};
 }
 
 Vec3 NavCrowd::destination(NavAgentId id) const {
