@@ -16,6 +16,7 @@ void Corridor::reset(dtPolyRef ref, const float* pos) {
   path_[0] = ref;
   npath_ = ref ? 1 : 0;
   detail_hint_ = 0;
+  ground_ref_ = 0;
 }
 
 void Corridor::set(const float* target, const dtPolyRef* path, int npath) {
@@ -28,7 +29,11 @@ int Corridor::find_corners(float* verts, unsigned char* flags, dtPolyRef* polys,
                            const dtNavMeshQuery& query) const {
   int n = 0;
   if (!npath_) return 0;
-  query.findStraightPath(pos_, target_, path_, npath_, verts, flags, polys, &n, max_corners);
+  // Steering needs the next turns only; a long corridor's far end is left alone, so the
+  // update does not read the mesh all the way along it.
+  const int ahead = std::min(npath_, kCornerLookAhead);
+  query.findStraightPath(pos_, target_, path_, ahead, verts, flags, polys, &n, max_corners);
+  if (ahead < npath_ && n > 0) flags[n - 1] &= static_cast<unsigned char>(~DT_STRAIGHTPATH_END);
   // A corner the agent already stands on is no corner to steer for.
   int skip = 0;
   while (skip < n && dtVdist2DSqr(&verts[3 * skip], pos_) <= dtSqr(0.01f)) ++skip;
@@ -86,6 +91,8 @@ bool Corridor::move_position(const float* to, const dtNavMeshQuery& query, const
 // The height of the detail mesh under `at`, trying last step's triangle first. The same
 // answer as Detour's own lookup, which tries every triangle of the polygon in turn.
 float Corridor::ground_height(dtPolyRef ref, const float* at, float fallback, const dtNavMesh& nav) {
+  float h;
+  if (ref == ground_ref_ && dtClosestHeightPointTriangle(at, ground_, ground_ + 3, ground_ + 6, h)) return h;
   const dtMeshTile* tile = nullptr;
   const dtPoly* poly = nullptr;
   nav.getTileAndPolyByRefUnsafe(ref, &tile, &poly);
@@ -102,9 +109,10 @@ float Corridor::ground_height(dtPolyRef ref, const float* at, float fallback, co
     const float* v[3];
     for (int m = 0; m < 3; ++m)
       v[m] = t[m] < nv ? &tile->verts[poly->verts[t[m]] * 3] : &tile->detailVerts[(pd.vertBase + (t[m] - nv)) * 3];
-    float h;
     if (dtClosestHeightPointTriangle(at, v[0], v[1], v[2], h)) {
       detail_hint_ = j;
+      ground_ref_ = ref;
+      for (int m = 0; m < 3; ++m) dtVcopy(&ground_[3 * m], v[m]);
       return h;
     }
   }
@@ -163,7 +171,8 @@ void WallSegments::update(dtPolyRef ref, const float* pos, float range, const dt
         --at;
       }
       dist[at] = d;
-      std::memcpy(segs_[at], s, sizeof(segs_[at]));
+      const float flat[4] = {s[0], s[2], s[3], s[5]};
+      std::memcpy(segs_[at], flat, sizeof(segs_[at]));
       count_ = std::min(count_ + 1, kMax);
     }
   }

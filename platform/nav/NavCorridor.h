@@ -16,8 +16,10 @@ class Corridor {
   void reset(dtPolyRef ref, const float* pos);
   // Cut to what fits.
   void set(const float* target, const dtPolyRef* path, int npath);
-  // Up to max_corners turning points ahead (the last flagged DT_STRAIGHTPATH_END when it is
-  // the target), nearer than a centimetre dropped.
+  // Up to max_corners turning points ahead, nearer than a centimetre dropped, looking no
+  // further than kCornerLookAhead polygons; the last is flagged DT_STRAIGHTPATH_END only when
+  // it is the end of the corridor.
+  static constexpr int kCornerLookAhead = 12;
   int find_corners(float* verts, unsigned char* flags, dtPolyRef* polys, int max_corners,
                    const dtNavMeshQuery& query) const;
   // Skips ahead when `next` is in plain sight within `range`.
@@ -40,12 +42,16 @@ class Corridor {
   float pos_[3] = {0, 0, 0};
   float target_[3] = {0, 0, 0};
   int npath_ = 0;
-  // The ground triangle found last time: an agent mostly stays on it from step to step.
+  // The ground triangle found last time, by its corners and by index in its polygon: an agent
+  // mostly stays on it from step to step, and then needs nothing of the mesh to find its height.
+  dtPolyRef ground_ref_ = 0;
+  float ground_[9];
   int detail_hint_ = 0;
   dtPolyRef path_[kCapacity];
 };
 
-// The nearest walls within an agent's look-out range, nearest first.
+// The nearest walls within an agent's look-out range, nearest first, kept on the ground
+// plane (steering round them needs no heights).
 class WallSegments {
  public:
   static constexpr int kMax = 8;
@@ -54,12 +60,16 @@ class WallSegments {
   void update(dtPolyRef ref, const float* pos, float range, const dtNavMeshQuery& query, const dtQueryFilter* filter);
   const float* center() const { return center_; }
   int count() const { return count_; }
-  const float* segment(int i) const { return segs_[i]; }
+  // Ends at the height of the centre.
+  void segment(int i, float* a, float* b) const {
+    a[0] = segs_[i][0], a[1] = center_[1], a[2] = segs_[i][1];
+    b[0] = segs_[i][2], b[1] = center_[1], b[2] = segs_[i][3];
+  }
 
  private:
   float center_[3];
   int count_ = 0;
-  float segs_[kMax][6];
+  float segs_[kMax][4];  // x, z of each end
 };
 
 }  // namespace tl::nav_detail

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/nav/NavCorridor.h"
@@ -75,17 +76,14 @@ enum class Target : uint8_t {
 struct Slot {
   uint32_t generation = 0;
   bool used = false;
-  int index = -1;  // in the crowd's arrays; -1 while disabled
   NavAgentParams params;
   Vec3 position;  // kept while disabled
   Vec3 destination;
-  Mode mode = Mode::Idle;
-  float remaining = 0;
-  bool final_approach = false;
 };
 
-// Per agent, by crowd index: what the neighbours read of it, and where the rest is.
-struct Body {
+// Per agent, by crowd index: what the neighbours read of it, and where the rest is. One
+// cache line each.
+struct alignas(64) Body {
   float pos[3];
   float vel[3];
   float dvel[3];  // desired velocity
@@ -104,13 +102,24 @@ uint32_t pack_cell(const float* pos) {
   return x << 16 | z;
 }
 
+// The turning points ahead, worked out afresh on every update.
+struct Corners {
+  int n = 0;
+  float verts[kMaxCorners * 3];
+  unsigned char flags[kMaxCorners];
+};
+
 // Per agent, only the agent itself reads it.
-struct Cold {
-  int ncorners = 0;
-  float corner_verts[kMaxCorners * 3];
-  unsigned char corner_flags[kMaxCorners];
+// Per agent, only the agent itself reads it. What every update reads fills the first cache
+// line; then the corridor, whose polygons ahead follow its position, then the walls.
+struct alignas(64) Cold {
+  Mode mode = Mode::Idle;
+  bool final_approach = false;
   Target target = Target::None;
   bool replan = false;  // the request keeps what it can of the current path
+  uint8_t ncorners = 0;  // at the last update
+  float remaining = 0;
+  float stopping = 0;
   dtPolyRef target_ref = 0;
   float target_pos[3] = {0, 0, 0};
   float replan_time = 0;
@@ -119,12 +128,16 @@ struct Cold {
   float max_speed = 0;
   float max_accel = 0;
   float desired_speed = 0;
-  float query_range = 0;
-  float optimize_range = 0;
   uint32_t slot = 0;
+  alignas(64) Corridor corridor;
   WallSegments boundary;
-  Corridor corridor;
 };
+
+static_assert(offsetof(Cold, corridor) == 64, "the fields read on every update fill one cache line");
+
+// How far an agent looks out for others and walls, and how far ahead it looks for shortcuts.
+float query_range(float radius) { return std::max(radius * 12.0f, 1.0f); }
+float optimize_range(float radius) { return std::max(radius * 30.0f, 5.0f); }
 
 float xz_distance(const float* a, const float* b) { return std::hypot(a[0] - b[0], a[2] - b[2]); }
 
@@ -141,13 +154,13 @@ std::string check_params(const NavAgentParams& p, float max_radius) {
 }
 
 // Steers for the next corner, bending towards the one after so turns are taken early.
-void smooth_steer(const Cold& c, const float* pos, float* dir) {
-  if (!c.ncorners) {
+void smooth_steer(const Corners& c, const float* pos, float* dir) {
+  if (!c.n) {
     dtVset(dir, 0, 0, 0);
     return;
   }
-  const float* p0 = &c.corner_verts[0];
-  const float* p1 = &c.corner_verts[std::min(1, c.ncorners - 1) * 3];
+  const float* p0 = &c.verts[0];
+  const float* p1 = &c.verts[std::min(1, c.n - 1) * 3];
   float dir0[3], dir1[3];
   dtVsub(dir0, p0, pos);
   dtVsub(dir1, p1, pos);
@@ -160,9 +173,9 @@ void smooth_steer(const Cold& c, const float* pos, float* dir) {
   dtVnormalize(dir);
 }
 
-float distance_to_goal(const Cold& c, const float* pos, float range) {
-  if (!c.ncorners || !(c.corner_flags[c.ncorners - 1] & DT_STRAIGHTPATH_END)) return range;
-  return std::min(dtVdist2D(pos, &c.corner_verts[(c.ncorners - 1) * 3]), range);
+float distance_to_goal(const Corners& c, const float* pos, float range) {
+  if (!c.n || !(c.flags[c.n - 1] & DT_STRAIGHTPATH_END)) return range;
+  return std::min(dtVdist2D(pos, &c.verts[(c.n - 1) * 3]), range);
 }
 
 // Keeps the nearest few, nearest first; a candidate already listed is skipped.
@@ -280,9 +293,15 @@ struct NavCrowd::Impl {
     if (!s) fail(ready ? "no such agent (removed or never added)" : "crowd not set up: " + error);
     return s;
   }
+  // Where each slot's agent is in the crowd's arrays, by slot; -1 while disabled. Apart from
+  // the slots, since every update rewrites it.
+  std::vector<int> where;
+  int& idx(const Slot& s) { return where[static_cast<size_t>(&s - slots.data())]; }
+  int idx(const Slot& s) const { return where[static_cast<size_t>(&s - slots.data())]; }
+
   // Between updates only: an update moves agents between the copies.
-  Body& body(const Slot& s) { return bodies[cur][s.index]; }
-  const Body& body(const Slot& s) const { return bodies[cur][s.index]; }
+  Body& body(const Slot& s) { return bodies[cur][idx(s)]; }
+  const Body& body(const Slot& s) const { return bodies[cur][idx(s)]; }
   Cold& cold_of(const Slot& s) { return cold[body(s).cold]; }
   const Cold& cold_of(const Slot& s) const { return cold[body(s).cold]; }
 
@@ -294,11 +313,10 @@ struct NavCrowd::Impl {
     // Near the end steering slows down, and then avoidance (which also shies away from the
     // mesh edge) and separation from standing neighbours can hold an agent short of its
     // goal for good. The last stretch is steered straight; collisions still keep agents apart.
-    h.avoid = p.avoid_others && !s.final_approach;
+    h.avoid = p.avoid_others && !c.final_approach;
+    c.stopping = p.stopping_distance;
     c.max_speed = p.speed;
     c.max_accel = p.acceleration;
-    c.query_range = std::max(p.radius * 12.0f, 1.0f);
-    c.optimize_range = std::max(p.radius * 30.0f, 5.0f);
   }
 
   // Snaps and joins the crowd's arrays.
@@ -326,19 +344,19 @@ struct NavCrowd::Impl {
     dtVcopy(h.pos, fp(on_mesh));
     h.cold = ci;
     h.slot = slot;
-    s.index = static_cast<int>(bodies[cur].size());
+    idx(s) = static_cast<int>(bodies[cur].size());
     bodies[cur].push_back(h);
     cells[cur].push_back(pack_cell(h.pos));
-    s.final_approach = false;
+    c.final_approach = false;
+    c.mode = Mode::Idle;
+    c.remaining = 0;
     apply_params(s);
     s.position = on_mesh;
-    s.mode = Mode::Idle;
-    s.remaining = 0;
     return true;
   }
 
   void unplace(Slot& s) {
-    const int i = s.index;
+    const int i = idx(s);
     std::vector<Body>& now = bodies[cur];
     s.position = vec(now[i].pos);
     Cold& c = cold_of(s);
@@ -348,18 +366,16 @@ struct NavCrowd::Impl {
     if (i != static_cast<int>(now.size()) - 1) {
       now[i] = now.back();
       cells[cur][i] = cells[cur].back();
-      slots[now[i].slot].index = i;
+      where[now[i].slot] = i;
     }
     now.pop_back();
     cells[cur].pop_back();
-    s.index = -1;
-    s.mode = Mode::Idle;
-    s.remaining = 0;
+    idx(s) = -1;
   }
 
-  void set_final_approach(Slot& s, Body& h, Cold& c, bool on) {
-    if (s.final_approach == on) return;
-    s.final_approach = on;
+  void set_final_approach(const Slot& s, Body& h, Cold& c, bool on) {
+    if (c.final_approach == on) return;
+    c.final_approach = on;
     apply_params(s, h, c);
   }
 
@@ -390,20 +406,20 @@ struct NavCrowd::Impl {
     dtVset(h.dvel, 0, 0, 0);
   }
 
-  static bool known_to_end(const Cold& c) {
+  static bool known_to_end(const Cold& c, const Corners& k) {
     if (c.target != Target::Valid || c.corridor.last() != c.target_ref) return false;
-    return c.ncorners == 0 || (c.corner_flags[c.ncorners - 1] & DT_STRAIGHTPATH_END);
+    return k.n == 0 || (k.flags[k.n - 1] & DT_STRAIGHTPATH_END);
   }
 
-  static float path_remaining(const Cold& c, const float* pos) {
-    if (c.ncorners == 0) return dtVdist(pos, c.target_pos);
+  static float path_remaining(const Cold& c, const Corners& k, const float* pos) {
+    if (k.n == 0) return dtVdist(pos, c.target_pos);
     float d = 0;
     const float* prev = pos;
-    for (int i = 0; i < c.ncorners; ++i) {
-      d += dtVdist(prev, &c.corner_verts[3 * i]);
-      prev = &c.corner_verts[3 * i];
+    for (int i = 0; i < k.n; ++i) {
+      d += dtVdist(prev, &k.verts[3 * i]);
+      prev = &k.verts[3 * i];
     }
-    if (!known_to_end(c)) d += dtVdist(prev, c.target_pos);
+    if (!known_to_end(c, k)) d += dtVdist(prev, c.target_pos);
     return d;
   }
 
@@ -517,25 +533,25 @@ struct NavCrowd::Impl {
   void update_requests() {
     for (uint32_t slot : requests) {
       Slot& s = slots[slot];
-      if (s.index < 0) continue;
+      if (idx(s) < 0) continue;
       Cold& c = cold_of(s);
       if (c.target == Target::Requesting) quick_search(c, body(s).pos);
     }
     // Oldest requests first into the queue.
     std::stable_sort(requests.begin(), requests.end(), [&](uint32_t a, uint32_t b) {
       const Slot &sa = slots[a], &sb = slots[b];
-      const float ta = sa.index >= 0 ? cold_of(sa).replan_time : 0, tb = sb.index >= 0 ? cold_of(sb).replan_time : 0;
+      const float ta = idx(sa) >= 0 ? cold_of(sa).replan_time : 0, tb = idx(sb) >= 0 ? cold_of(sb).replan_time : 0;
       return ta > tb;
     });
     int in_flight = 0;
     for (uint32_t slot : requests) {
       Slot& s = slots[slot];
-      if (s.index >= 0 && cold_of(s).target == Target::Planning) ++in_flight;
+      if (idx(s) >= 0 && cold_of(s).target == Target::Planning) ++in_flight;
     }
     for (uint32_t slot : requests) {
       if (in_flight >= kQueueInFlight) break;
       Slot& s = slots[slot];
-      if (s.index < 0) continue;
+      if (idx(s) < 0) continue;
       Cold& c = cold_of(s);
       if (c.target != Target::Queued) continue;
       c.queue_ref = path_queue.request(c.corridor.last(), c.target_ref, c.corridor.target(), c.target_pos,
@@ -548,7 +564,7 @@ struct NavCrowd::Impl {
     path_queue.update(kQueueIters);
     for (uint32_t slot : requests) {
       Slot& s = slots[slot];
-      if (s.index < 0) continue;
+      if (idx(s) < 0) continue;
       Cold& c = cold_of(s);
       if (c.target != Target::Planning) continue;
       const dtStatus st = path_queue.getRequestStatus(c.queue_ref);
@@ -562,7 +578,7 @@ struct NavCrowd::Impl {
     }
     std::erase_if(requests, [&](uint32_t slot) {
       const Slot& s = slots[slot];
-      if (!s.used || s.index < 0) return true;
+      if (!s.used || idx(s) < 0) return true;
       const Target t = cold_of(s).target;
       return t != Target::Requesting && t != Target::Queued && t != Target::Planning;
     });
@@ -595,14 +611,14 @@ struct NavCrowd::Impl {
     }
 
     // Walls: refreshed once the agent has gone a quarter of its look-out range.
-    if (dtVdist2DSqr(h.pos, c.boundary.center()) > dtSqr(c.query_range * 0.25f))
-      c.boundary.update(c.corridor.first(), h.pos, c.query_range, *query, filter);
+    const float range = query_range(h.radius);
+    if (dtVdist2DSqr(h.pos, c.boundary.center()) > dtSqr(range * 0.25f))
+      c.boundary.update(c.corridor.first(), h.pos, range, *query, filter);
 
     // Neighbours, as they stood.
     uint16_t neis[kMaxNeighbours];
     float dists[kMaxNeighbours];
     int n = 0;
-    const float range = c.query_range;
     grid.query(h.pos, range, [&](uint16_t j) {
       if (j == i) return;
       const Body& p = was[j];
@@ -614,17 +630,19 @@ struct NavCrowd::Impl {
     });
 
     float dvel[3] = {0, 0, 0};
+    Corners corners;
     if (has_target) {
       dtPolyRef corner_polys[kMaxCorners];
-      c.ncorners = c.corridor.find_corners(c.corner_verts, c.corner_flags, corner_polys, kMaxCorners, *query);
+      corners.n = c.corridor.find_corners(corners.verts, corners.flags, corner_polys, kMaxCorners, *query);
+      c.ncorners = corners.n;
       // Cuts the corner after next when it is in plain sight.
-      if (c.ncorners > 0)
-        c.corridor.optimize_visibility(&c.corner_verts[std::min(1, c.ncorners - 1) * 3], c.optimize_range, *query,
+      if (corners.n > 0)
+        c.corridor.optimize_visibility(&corners.verts[std::min(1, corners.n - 1) * 3], optimize_range(h.radius), *query,
                                        filter);
-      smooth_steer(c, h.pos, dvel);
+      smooth_steer(corners, h.pos, dvel);
       // Slows down for the end of the path.
       const float slow_radius = h.radius * 2;
-      const float scale = slow_radius > 0 ? distance_to_goal(c, h.pos, slow_radius) / slow_radius : 1.0f;
+      const float scale = slow_radius > 0 ? distance_to_goal(corners, h.pos, slow_radius) / slow_radius : 1.0f;
       c.desired_speed = c.max_speed;
       dtVscale(dvel, dvel, c.desired_speed * scale);
 
@@ -662,9 +680,10 @@ struct NavCrowd::Impl {
         avoidance->addCircle(p.pos, p.radius, p.vel, p.dvel);
       }
       for (int m = 0; m < c.boundary.count(); ++m) {
-        const float* seg = c.boundary.segment(m);
-        if (dtTriArea2D(h.pos, seg, seg + 3) < 0.0f) continue;
-        avoidance->addSegment(seg, seg + 3);
+        float a[3], b[3];
+        c.boundary.segment(m, a, b);
+        if (dtTriArea2D(h.pos, a, b) < 0.0f) continue;
+        avoidance->addSegment(a, b);
       }
       avoidance->sampleVelocityAdaptive(h.pos, h.radius, c.desired_speed, h.vel, h.dvel, nvel, &avoid_params);
     } else {
@@ -684,10 +703,10 @@ struct NavCrowd::Impl {
       dtVset(h.vel, 0, 0, 0);
 
     collide(h, i, neis, n, dt);
-    settle(h, c);
+    settle(h, c, corners);
     bodies[1 - cur][k] = h;
     cells[1 - cur][k] = pack_cell(h.pos);
-    slots[h.slot].index = k;
+    where[h.slot] = k;
   }
 
   // Pushed out of the neighbours it overlaps, a share of the overlap each round. Each agent
@@ -730,29 +749,29 @@ struct NavCrowd::Impl {
   }
 
   // The wanted move, kept on the mesh; then arrival and the last stretch.
-  void settle(Body& h, Cold& c) {
+  void settle(Body& h, Cold& c, const Corners& corners) {
     c.corridor.move_position(h.pos, *query, filter);
     dtVcopy(h.pos, c.corridor.pos());
     if (c.target == Target::None || c.target == Target::Failed) c.corridor.reset(c.corridor.first(), h.pos);
 
-    Slot& s = slots[c.slot];
-    if (s.mode != Mode::Moving) return;
+    if (c.mode != Mode::Moving) return;
     if (c.target == Target::Failed) {
-      halt(s, h, c);
-      s.mode = Mode::Idle;
-      s.remaining = 0;
+      halt(slots[c.slot], h, c);
+      c.mode = Mode::Idle;
+      c.remaining = 0;
       return;
     }
-    s.remaining = path_remaining(c, h.pos);
-    const bool to_end = known_to_end(c);
-    const float arrive = std::max(s.params.stopping_distance + kDistanceSlack, kMinArrival);
-    if (to_end && s.remaining <= arrive) {
-      halt(s, h, c);
-      s.mode = Mode::Arrived;
+    c.remaining = path_remaining(c, corners, h.pos);
+    const bool to_end = known_to_end(c, corners);
+    const float arrive = std::max(c.stopping + kDistanceSlack, kMinArrival);
+    if (to_end && c.remaining <= arrive) {
+      halt(slots[c.slot], h, c);
+      c.mode = Mode::Arrived;
       return;
     }
     // Where steering starts slowing down for the end.
-    set_final_approach(s, h, c, to_end && s.remaining <= 2 * s.params.radius + s.params.stopping_distance);
+    const bool last_stretch = to_end && c.remaining <= 2 * h.radius + c.stopping;
+    if (last_stretch != c.final_approach) set_final_approach(slots[c.slot], h, c, last_stretch);
   }
 
   // The order agents are visited in, and written back in: along a curve through the ground
@@ -781,7 +800,7 @@ struct NavCrowd::Impl {
     update_requests();
     if (topology_slot >= 0) {
       const Slot& s = slots[topology_slot];
-      if (s.used && s.index >= 0) {
+      if (s.used && idx(s) >= 0) {
         Cold& c = cold_of(s);
         if (c.target != Target::None && c.target != Target::Failed) c.corridor.optimize_topology(*query, filter);
         c.topology_time = 0;
@@ -872,6 +891,7 @@ NavAgentId NavCrowd::add_agent(Vec3 position, const NavAgentParams& params) {
   } else {
     slot = static_cast<uint32_t>(im.slots.size());
     im.slots.emplace_back();
+    im.where.push_back(-1);
   }
   Slot& s = im.slots[slot];
   s.params = params;
@@ -887,7 +907,7 @@ NavAgentId NavCrowd::add_agent(Vec3 position, const NavAgentParams& params) {
 void NavCrowd::remove_agent(NavAgentId id) {
   Slot* s = impl_->get(id);
   if (!s) return;
-  if (s->index >= 0) impl_->unplace(*s);
+  if (impl_->idx(*s) >= 0) impl_->unplace(*s);
   const uint32_t next_generation = s->generation + 1;
   *s = Slot();
   s->generation = next_generation;
@@ -902,7 +922,7 @@ bool NavCrowd::set_destination(NavAgentId id, Vec3 target) {
   Impl& im = *impl_;
   Slot* s = im.get_or_fail(id);
   if (!s) return false;
-  if (s->index < 0) return im.fail("agent is disabled");
+  if (impl_->idx(*s) < 0) return im.fail("agent is disabled");
   if (!finite(target)) return im.fail("destination is not finite");
   Vec3 goal;
   const dtPolyRef ref = im.nm->nearest(target, im.settings.search_extents, &goal);
@@ -921,26 +941,28 @@ bool NavCrowd::set_destination(NavAgentId id, Vec3 target) {
     if (dtStatusSucceed(im.query->raycast(here, at, fp(goal), im.filter, &t, normal, visited, &nvisited, 32)) &&
         t > 1.0f) {
       im.halt(*s);
-      s->mode = Mode::Arrived;
-      s->remaining = straight;
+      c.mode = Mode::Arrived;
+      c.remaining = straight;
       return true;
     }
   }
-  const bool slid = s->mode == Mode::Moving && im.retarget(c, ref, goal);
+  const bool slid = c.mode == Mode::Moving && im.retarget(c, ref, goal);
   if (!slid) {
     im.request(c, ref, fp(goal), false);
-    s->remaining = straight;
+    c.remaining = straight;
   }
-  s->mode = Mode::Moving;
+  c.mode = Mode::Moving;
   return true;
 }
 
 void NavCrowd::stop(NavAgentId id) {
   Slot* s = impl_->get(id);
   if (!s) return;
-  if (s->index >= 0) impl_->halt(*s);
-  s->mode = Mode::Idle;
-  s->remaining = 0;
+  if (impl_->idx(*s) < 0) return;
+  impl_->halt(*s);
+  Cold& c = impl_->cold_of(*s);
+  c.mode = Mode::Idle;
+  c.remaining = 0;
 }
 
 bool NavCrowd::set_params(NavAgentId id, const NavAgentParams& params) {
@@ -949,7 +971,7 @@ bool NavCrowd::set_params(NavAgentId id, const NavAgentParams& params) {
   if (!s) return false;
   if (std::string why = check_params(params, im.settings.max_agent_radius); !why.empty()) return im.fail(why);
   s->params = params;
-  if (s->index >= 0) im.apply_params(*s);
+  if (impl_->idx(*s) >= 0) im.apply_params(*s);
   return true;
 }
 
@@ -978,7 +1000,7 @@ bool NavCrowd::set_enabled(NavAgentId id, bool on) {
   Impl& im = *impl_;
   Slot* s = im.get_or_fail(id);
   if (!s) return false;
-  if (on == (s->index >= 0)) return true;
+  if (on == (impl_->idx(*s) >= 0)) return true;
   if (!on) {
     im.unplace(*s);
     return true;
@@ -988,7 +1010,7 @@ bool NavCrowd::set_enabled(NavAgentId id, bool on) {
 
 bool NavCrowd::enabled(NavAgentId id) const {
   const Slot* s = impl_->get(id);
-  return s && s->index >= 0;
+  return s && impl_->idx(*s) >= 0;
 }
 
 bool NavCrowd::warp(NavAgentId id, Vec3 position) {
@@ -996,7 +1018,7 @@ bool NavCrowd::warp(NavAgentId id, Vec3 position) {
   Slot* s = im.get_or_fail(id);
   if (!s) return false;
   if (!finite(position)) return im.fail("warp position is not finite");
-  if (s->index < 0) {
+  if (impl_->idx(*s) < 0) {
     s->position = position;
     return true;
   }
@@ -1013,8 +1035,8 @@ bool NavCrowd::warp(NavAgentId id, Vec3 position) {
 NavAgentState NavCrowd::state(NavAgentId id) const {
   const Slot* s = impl_->get(id);
   if (!s) return NavAgentState::Invalid;
-  if (s->index < 0) return NavAgentState::Disabled;
-  switch (s->mode) {
+  if (impl_->idx(*s) < 0) return NavAgentState::Disabled;
+  switch (impl_->cold_of(*s).mode) {
     case Mode::Idle: return NavAgentState::Idle;
     case Mode::Arrived: return NavAgentState::Arrived;
     case Mode::Moving: break;
@@ -1025,12 +1047,12 @@ NavAgentState NavCrowd::state(NavAgentId id) const {
 Vec3 NavCrowd::position(NavAgentId id) const {
   const Slot* s = impl_->get(id);
   if (!s) return {};
-  return s->index >= 0 ? vec(impl_->body(*s).pos) : s->position;
+  return impl_->idx(*s) >= 0 ? vec(impl_->body(*s).pos) : s->position;
 }
 
 Vec3 NavCrowd::velocity(NavAgentId id) const {
   const Slot* s = impl_->get(id);
-  return s && s->index >= 0 ? vec(impl_->body(*s).vel) : Vec3{};
+  return s && impl_->idx(*s) >= 0 ? vec(impl_->body(*s).vel) : Vec3{};
 }
 
 Vec3 NavCrowd::destination(NavAgentId id) const {
@@ -1040,7 +1062,9 @@ Vec3 NavCrowd::destination(NavAgentId id) const {
 
 float NavCrowd::remaining_distance(NavAgentId id) const {
   const Slot* s = impl_->get(id);
-  return s && s->index >= 0 && s->mode != Mode::Idle ? s->remaining : 0.0f;
+  if (!s || impl_->idx(*s) < 0) return 0.0f;
+  const Cold& c = impl_->cold_of(*s);
+  return c.mode != Mode::Idle ? c.remaining : 0.0f;
 }
 
 bool NavCrowd::has_path(NavAgentId id) const {
