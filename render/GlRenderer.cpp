@@ -1229,7 +1229,7 @@ void GlRenderer::draw_post(const PostPlan& plan, const PostEffects& e) {
 void GlRenderer::plan_interface(const DrawList& list) {
   ui_stats_ = {};
   ui_quads_.clear();
-  ui_hiding_.clear();
+  ui_painter_->set_marks({});
   if (list.ui.empty()) return;
   if (!text_.ok() && !text_warned_) {
     for (const UiCommand& cmd : list.ui)
@@ -1241,14 +1241,16 @@ void GlRenderer::plan_interface(const DrawList& list) {
   }
   ui_textures_.set_plain(white_);
   ui_quads_ = plan_ui(list.ui, text_, ui_textures_, ui_options_, &ui_stats_);
-  ui_hiding_ = ui_hiding_quads(ui_quads_);
+  ui_painter_->set_marks(ui_hiding_quads(ui_quads_));
 }
 
 // The nearest depth where the interface will cover everything: the camera's meshes and sky
 // fail the depth test there and shade nothing. Called right after the camera's clear.
 void GlRenderer::hide_under_interface(const CameraFrame& f) {
-  if (!ui_hides_ || ui_hiding_.empty()) return;
-  stats_.draw_calls += ui_painter_->mark_depth(ui_hiding_, frame_w_, frame_h_);
+  if (!ui_hides_) return;
+  const int calls = ui_painter_->mark_depth(frame_w_, frame_h_);
+  if (calls == 0) return;
+  stats_.draw_calls += calls;
   gl::Viewport(f.vx, f.vy, f.vw, f.vh);
 }
 

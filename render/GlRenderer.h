@@ -141,7 +141,6 @@ class GlRenderer {
   UiPlanOptions ui_options_;
   UiPlanStats ui_stats_;
   std::vector<UiQuadOut> ui_quads_;    // this frame's plan, made before the cameras draw
-  std::vector<UiQuadOut> ui_hiding_;   // its quads that hide what is below them
   bool ui_hides_ = false;              // the camera being drawn may leave those pixels out
 };
 

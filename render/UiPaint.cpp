@@ -17,8 +17,10 @@ UiPainter::~UiPainter() {
   for (auto& by_shade : programs_)
     for (Program& p : by_shade)
       if (p.id) gl::DeleteProgram(p.id);
-  if (vao_) gl::DeleteVertexArrays(1, &vao_);
-  if (vbo_) gl::DeleteBuffers(1, &vbo_);
+  for (GLuint* vao : {&vao_, &mark_vao_})
+    if (*vao) gl::DeleteVertexArrays(1, vao);
+  for (GLuint* vbo : {&vbo_, &mark_vbo_})
+    if (*vbo) gl::DeleteBuffers(1, vbo);
 }
 
 bool UiPainter::init(std::string* error) {
@@ -33,21 +35,22 @@ bool UiPainter::init(std::string* error) {
       }
       programs_[shade][radial] = {id, gl::GetUniformLocation(id, "u_screen"), gl::GetUniformLocation(id, "u_tex")};
     }
-  gl::GenVertexArrays(1, &vao_);
-  gl::GenBuffers(1, &vbo_);
-  gl::BindVertexArray(vao_);
-  gl::BindBuffer(GL_ARRAY_BUFFER, vbo_);
-  gl::attribute(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), offsetof(Vertex, pos));
-  gl::attribute(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), offsetof(Vertex, uv));
-  gl::attribute(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), offsetof(Vertex, color));
-  gl::attribute(3, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), offsetof(Vertex, local));
-  gl::attribute(4, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), offsetof(Vertex, params));
+  for (auto [vao, vbo] : {std::pair{&vao_, &vbo_}, std::pair{&mark_vao_, &mark_vbo_}}) {
+    gl::GenVertexArrays(1, vao);
+    gl::GenBuffers(1, vbo);
+    gl::BindVertexArray(*vao);
+    gl::BindBuffer(GL_ARRAY_BUFFER, *vbo);
+    gl::attribute(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), offsetof(Vertex, pos));
+    gl::attribute(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), offsetof(Vertex, uv));
+    gl::attribute(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), offsetof(Vertex, color));
+    gl::attribute(3, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), offsetof(Vertex, local));
+    gl::attribute(4, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), offsetof(Vertex, params));
+  }
   gl::BindVertexArray(0);
   return true;
 }
 
-// Six vertices a quad, in order, into the buffer (left bound with the vertex array).
-void UiPainter::upload(const std::vector<UiQuadOut>& quads) {
+void UiPainter::upload(const std::vector<UiQuadOut>& quads, GLuint vao, GLuint vbo) {
   verts_.clear();
   static const int order[6] = {0, 1, 2, 0, 2, 3};
   for (const UiQuadOut& q : quads) {
@@ -65,14 +68,22 @@ void UiPainter::upload(const std::vector<UiQuadOut>& quads) {
       verts_.push_back(v);
     }
   }
-  gl::BindVertexArray(vao_);
-  gl::BindBuffer(GL_ARRAY_BUFFER, vbo_);
+  gl::BindVertexArray(vao);
+  gl::BindBuffer(GL_ARRAY_BUFFER, vbo);
   gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts_.size() * sizeof(Vertex)), verts_.data(), GL_STREAM_DRAW);
 }
 
-int UiPainter::mark_depth(const std::vector<UiQuadOut>& quads, int width, int height) {
-  if (quads.empty() || !vao_) return 0;
-  upload(quads);
+void UiPainter::set_marks(const std::vector<UiQuadOut>& quads) {
+  mark_vertices_ = 0;
+  if (quads.empty() || !mark_vao_) return;
+  upload(quads, mark_vao_, mark_vbo_);
+  gl::BindVertexArray(0);
+  mark_vertices_ = static_cast<GLsizei>(verts_.size());
+}
+
+int UiPainter::mark_depth(int width, int height) {
+  if (mark_vertices_ == 0) return 0;
+  gl::BindVertexArray(mark_vao_);
   const Program& p = programs_[static_cast<int>(UiShade::Plain)][0];
   gl::UseProgram(p.id);
   gl::Uniform2f(p.screen, static_cast<float>(width), static_cast<float>(height));
@@ -83,7 +94,7 @@ int UiPainter::mark_depth(const std::vector<UiQuadOut>& quads, int width, int he
   gl::DepthFunc(GL_ALWAYS);
   gl::DepthMask(GL_TRUE);
   gl::ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-  gl::DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts_.size()));
+  gl::DrawArrays(GL_TRIANGLES, 0, mark_vertices_);
   gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   gl::DepthFunc(GL_LESS);
   gl::Disable(GL_DEPTH_TEST);
@@ -109,7 +120,7 @@ int UiPainter::draw(const std::vector<UiQuadOut>& quads, int width, int height, 
       batches.push_back({&q, tex, static_cast<GLint>(batches.empty() ? 0 : batches.back().start + batches.back().count), 0});
     batches.back().count += 6;
   }
-  upload(quads);
+  upload(quads, vao_, vbo_);
 
   gl::Viewport(0, 0, width, height);
   gl::Disable(GL_DEPTH_TEST);
