@@ -17,7 +17,7 @@ namespace tl {
 namespace {
 
 // Meshes with more triangles than this are split into pieces of about this many.
-constexpr size_t kChunkTriangles = 2048;
+constexpr size_t kChunkTriangles = 512;
 
 struct MeshVertex {
   float pos[3];
@@ -674,6 +674,84 @@ void GlRenderer::draw_camera(const DrawList& list, const CameraView& cam, int vx
   end_camera();
 }
 
+namespace {
+
+// The pixels of the viewport a camera that keeps what is below can draw on: the boxes of
+// its meshes, particles and trails on screen, cut at the near plane. The whole viewport
+// when anything it draws has no box known here (skinned meshes bend).
+PixelRect drawn_area(const DrawList& list, const CameraView& cam, const Mat4& vp, float near_clip, int vx, int vy, int vw, int vh) {
+  const PixelRect whole{vx, vy, vx + vw, vy + vh};
+  auto seen = [&](int layer) { return layer >= 0 && layer <= 31 && (cam.culling_mask & (1u << layer)); };
+  for (const SkinnedInstance& s : list.skinned)
+    if (seen(s.layer)) return whole;
+  float x0 = 1, y0 = 1, x1 = -1, y1 = -1;  // in normalised device units
+  bool ok = true;
+  // Clip space: x, y and w (the depth in front of the eye).
+  struct Clip {
+    float x, y, w;
+  };
+  auto add = [&](Clip c) {
+    const float x = c.x / c.w, y = c.y / c.w;
+    if (!std::isfinite(x + y)) {
+      ok = false;
+      return;
+    }
+    x0 = std::min(x0, x);
+    x1 = std::max(x1, x);
+    y0 = std::min(y0, y);
+    y1 = std::max(y1, y);
+  };
+  // The box's corners in front of the near plane and where its edges cross it: their
+  // hull is all of the box that can be drawn.
+  auto box = [&](Vec3 lo, Vec3 hi, const Mat4* world) {
+    Clip c[8];
+    for (int k = 0; k < 8; ++k) {
+      Vec3 p{k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z};
+      if (world) p = world->transform_point(p);
+      c[k] = {vp.at(0, 0) * p.x + vp.at(0, 1) * p.y + vp.at(0, 2) * p.z + vp.at(0, 3),
+              vp.at(1, 0) * p.x + vp.at(1, 1) * p.y + vp.at(1, 2) * p.z + vp.at(1, 3),
+              vp.at(3, 0) * p.x + vp.at(3, 1) * p.y + vp.at(3, 2) * p.z + vp.at(3, 3)};
+      if (c[k].w >= near_clip) add(c[k]);
+    }
+    for (int a = 0; a < 8; ++a)
+      for (int bit = 1; bit < 8; bit <<= 1) {
+        const int b = a | bit;
+        if (b == a || ((c[a].w < near_clip) == (c[b].w < near_clip))) continue;
+        const float t = (near_clip - c[a].w) / (c[b].w - c[a].w);
+        add({c[a].x + (c[b].x - c[a].x) * t, c[a].y + (c[b].y - c[a].y) * t, near_clip});
+      }
+  };
+  for (const MeshInstance& mi : list.meshes) {
+    if (!ok) break;
+    if (!mi.mesh || !seen(mi.layer)) continue;
+    box(mi.mesh->bounds.min(), mi.mesh->bounds.max(), &mi.world);
+    for (const MeshLod& l : mi.lods)
+      if (l.mesh) box(l.mesh->bounds.min(), l.mesh->bounds.max(), &mi.world);
+  }
+  for (const ParticleBatch& b : list.particles) {
+    if (!seen(b.layer)) continue;
+    for (const Particle3D& p : b.particles) {
+      const Vec3 r = Vec3::one() * std::fabs(p.size);
+      box(p.position - r, p.position + r, nullptr);
+    }
+  }
+  for (const Trail& t : list.trails) {
+    if (!seen(t.layer)) continue;
+    const Vec3 r = Vec3::one() * std::fabs(t.width);
+    for (const Vec3& p : t.points) box(p - r, p + r, nullptr);
+  }
+  if (!ok) return whole;
+  if (x0 > x1 || y0 > y1) return {vx, vy, vx, vy};
+  // A pixel more all round than the box's own.
+  auto px = [](float ndc, int at, int size) {
+    return at + static_cast<int>(std::floor((std::clamp(ndc, -1.0f, 1.0f) * 0.5f + 0.5f) * static_cast<float>(size)));
+  };
+  return {std::max(px(x0, vx, vw) - 1, vx), std::max(px(y0, vy, vh) - 1, vy), std::min(px(x1, vx, vw) + 2, vx + vw),
+          std::min(px(y1, vy, vh) + 2, vy + vh)};
+}
+
+}  // namespace
+
 CameraFrame GlRenderer::begin_camera(const DrawList& list, const CameraView& cam, int vx, int vy, int vw, int vh, GLuint fbo, bool post) {
   gl::BindFramebuffer(GL_FRAMEBUFFER, fbo);
   gl::Viewport(vx, vy, vw, vh);
@@ -686,6 +764,10 @@ CameraFrame GlRenderer::begin_camera(const DrawList& list, const CameraView& cam
     const float zero[4] = {0, 0, 0, 0};
     gl::ClearBufferfv(GL_COLOR, 1, zero);
   }
+  float n = std::max(cam.near_clip, 1e-4f), far = std::max(cam.far_clip, n * 1.001f);
+  Mat4 view = view_matrix(cam.position, cam.rotation);
+  Mat4 proj = projection_matrix(cam.fov, static_cast<float>(vw) / static_cast<float>(vh), n, far);
+  Mat4 vp = proj * view;
   switch (cam.clear) {
     case ClearMode::Sky:
       gl::Clear(GL_DEPTH_BUFFER_BIT);
@@ -700,17 +782,20 @@ CameraFrame GlRenderer::begin_camera(const DrawList& list, const CameraView& cam
       }
       gl::Clear(GL_DEPTH_BUFFER_BIT);
       break;
-    case ClearMode::DepthOnly:
-      gl::Clear(GL_DEPTH_BUFFER_BIT);
+    case ClearMode::DepthOnly: {
+      // Drawn over what is below (the rifle over the world): its depth is cleared only
+      // where it can draw, the rest of the viewport is never tested against it.
+      const PixelRect r = drawn_area(list, cam, vp, n, vx, vy, vw, vh);
+      if (!r.empty()) {
+        gl::Scissor(r.x0, r.y0, r.width(), r.height());
+        gl::Clear(GL_DEPTH_BUFFER_BIT);
+        gl::Scissor(vx, vy, vw, vh);
+      }
       break;
+    }
     case ClearMode::Nothing:
       break;
   }
-
-  float n = std::max(cam.near_clip, 1e-4f), far = std::max(cam.far_clip, n * 1.001f);
-  Mat4 view = view_matrix(cam.position, cam.rotation);
-  Mat4 proj = projection_matrix(cam.fov, static_cast<float>(vw) / static_cast<float>(vh), n, far);
-  Mat4 vp = proj * view;
   // Level of detail follows size on screen: a narrow lens makes things look nearer.
   const float zoom = std::tan(std::clamp(std::isfinite(cam.fov) ? cam.fov : 60.0f, 1.0f, 179.0f) * kDeg2Rad * 0.5f) / std::tan(30.0f * kDeg2Rad);
   Vec3 to_light = (-list.light.direction).normalized();

@@ -181,5 +181,65 @@ TEST_F(ScenePassTest, CopiesOfAMeshDrawnTogetherLandWhereSeparateDrawsPutThem) {
   EXPECT_EQ(differ, 0);
 }
 
+// A camera that keeps the picture below it (the rifle's) clears depth only where it can
+// draw; whatever it draws must still come out over the nearer world below it, also a
+// piece that reaches from behind the eye, and its particles.
+TEST_F(ScenePassTest, ACameraOverTheWorldDrawsAllOfItsMeshesOverIt) {
+  auto wall = std::make_shared<MeshData>(meshgen::box({40, 40, 0.1f}, Color{0.8f, 0.1f, 0.1f, 1}));
+  auto block = std::make_shared<MeshData>(meshgen::box({1, 1, 1}, Color{0.1f, 0.8f, 0.1f, 1}));
+  struct Case {
+    const char* what;
+    Mat4 world;
+    Vec3 look_at;  // a point of it in view
+  };
+  const Case cases[] = {
+      {"in the middle", Mat4::trs({0, 0, 6}, Quat::identity(), Vec3::one()), {0, 0, 5.5f}},
+      {"at the edge of the view", Mat4::trs({4.2f, -2.6f, 8}, Quat::identity(), Vec3::one()), {3.9f, -2.3f, 7.5f}},
+      // A rod from behind the eye out to 6 m, low on the right: only its far part shows.
+      {"from behind the eye", Mat4::trs({0.6f, -0.5f, 2}, Quat::identity(), {0.2f, 0.2f, 8}), {0.6f, -0.5f, 1.5f}},
+  };
+  for (const Case& c : cases) {
+    DrawList list;
+    CameraView world = camera();
+    world.culling_mask = 1u << 0;
+    CameraView over = camera();
+    over.clear = ClearMode::DepthOnly;
+    over.depth = 1;
+    over.culling_mask = 1u << 5;
+    list.cameras = {world, over};
+    MeshInstance w{wall, Mat4::trs({0, 0, 1}, Quat::identity(), Vec3::one()), {}};
+    w.material.unlit = true;
+    MeshInstance m{block, c.world, {}};
+    m.material.unlit = true;
+    m.layer = 5;
+    list.meshes = {w, m};
+    Picture p = draw(list);
+    int x = 0, y = 0;
+    ASSERT_TRUE(project(list.cameras[0], c.look_at, x, y)) << c.what;
+    EXPECT_GT(p.at(x, y)[1], 150) << c.what << ": the block shows over the wall";
+    EXPECT_LT(p.at(x, y)[0], 60) << c.what;
+  }
+  // Particles of that camera, far from its meshes.
+  DrawList list;
+  CameraView world = camera(), over = camera();
+  world.culling_mask = 1u << 0;
+  over.clear = ClearMode::DepthOnly;
+  over.depth = 1;
+  over.culling_mask = 1u << 5;
+  list.cameras = {world, over};
+  MeshInstance w{wall, Mat4::trs({0, 0, 1}, Quat::identity(), Vec3::one()), {}};
+  w.material.unlit = true;
+  list.meshes = {w};
+  ParticleBatch b;
+  b.layer = 5;
+  b.texture = 0;
+  b.particles.push_back({{-2.5f, 1.5f, 6}, 1.5f, Color{0.1f, 0.1f, 0.9f, 1}});
+  list.particles.push_back(b);
+  Picture p = draw(list);
+  int x = 0, y = 0;
+  ASSERT_TRUE(project(list.cameras[0], {-2.5f, 1.5f, 6}, x, y));
+  EXPECT_GT(p.at(x, y)[2], 150) << "the particle shows over the wall";
+}
+
 }  // namespace
 }  // namespace tl
