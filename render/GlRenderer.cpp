@@ -541,6 +541,14 @@ void GlRenderer::sweep_meshes() { meshes_.sweep(); }
 
 // ---- Targets
 
+namespace {
+// A camera's viewport in whole pixels of the frame, y up.
+PixelRect viewport_pixels(const CameraView& c, int width, int height) {
+  auto px = [](float f, int size) { return static_cast<int>(std::lround(std::clamp(std::isfinite(f) ? f : 0.0f, 0.0f, 1.0f) * static_cast<float>(size))); };
+  return {px(c.viewport_x, width), px(c.viewport_y, height), px(c.viewport_x + c.viewport_w, width), px(c.viewport_y + c.viewport_h, height)};
+}
+}  // namespace
+
 // Rows between the half- and quarter-size pictures in half_, so filtering keeps them apart
 // (with one spare row above the quarter-size one).
 constexpr int kQuarterGap = 2;
@@ -620,7 +628,7 @@ void GlRenderer::render(const DrawList& list, int width, int height) {
   gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   gl::DepthMask(GL_TRUE);
   // The interface is planned first: the cameras leave out what its opaque parts hide.
-  plan_interface(list);
+  plan_interface(list, width, height);
   std::vector<const CameraView*> cams;
   for (auto& c : list.cameras) cams.push_back(&c);
   std::stable_sort(cams.begin(), cams.end(), [](const CameraView* a, const CameraView* b) { return a->depth < b->depth; });
@@ -633,10 +641,9 @@ void GlRenderer::render(const DrawList& list, int width, int height) {
     gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
   for (const CameraView* c : cams) {
-    auto px = [](float f, int size) { return static_cast<int>(std::lround(std::clamp(std::isfinite(f) ? f : 0.0f, 0.0f, 1.0f) * static_cast<float>(size))); };
-    int x0 = px(c->viewport_x, width), y0 = px(c->viewport_y, height);
-    int x1 = px(c->viewport_x + c->viewport_w, width), y1 = px(c->viewport_y + c->viewport_h, height);
-    if (x1 <= x0 || y1 <= y0) continue;
+    const PixelRect view = viewport_pixels(*c, width, height);
+    if (view.empty()) continue;
+    const int x0 = view.x0, y0 = view.y0, x1 = view.x1, y1 = view.y1;
     PostPlan plan;
     plan.viewport = {x0, y0, x1, y1};
     if (c->effects.any()) plan = plan_post(list, *c, plan.viewport, bone_boxes_);
@@ -1311,7 +1318,42 @@ void GlRenderer::draw_post(const PostPlan& plan, const PostEffects& e) {
 
 // ---- Interface
 
-void GlRenderer::plan_interface(const DrawList& list) {
+// The frame's pixels no camera's viewport reaches: they keep the background colour, under
+// the interface. Whole pixels, y down.
+UiBackdrop GlRenderer::backdrop(const DrawList& list, int width, int height) const {
+  UiBackdrop b;
+  b.color = {list.background.r, list.background.g, list.background.b, 1};
+  std::vector<PixelRect> views;
+  std::vector<int> xs{0, width}, ys{0, height};
+  for (const CameraView& c : list.cameras) {
+    const PixelRect v = viewport_pixels(c, width, height);
+    if (v.empty()) continue;
+    views.push_back(v);
+    xs.insert(xs.end(), {v.x0, v.x1});
+    ys.insert(ys.end(), {v.y0, v.y1});
+  }
+  for (auto* e : {&xs, &ys}) {
+    std::sort(e->begin(), e->end());
+    e->erase(std::unique(e->begin(), e->end()), e->end());
+  }
+  for (size_t j = 0; j + 1 < ys.size(); ++j)
+    for (size_t i = 0; i + 1 < xs.size(); ++i) {
+      const bool seen = std::any_of(views.begin(), views.end(), [&](const PixelRect& v) {
+        return v.x0 <= xs[i] && xs[i + 1] <= v.x1 && v.y0 <= ys[j] && ys[j + 1] <= v.y1;
+      });
+      if (seen) continue;
+      const Rect r{static_cast<float>(xs[i]), static_cast<float>(height - ys[j + 1]), static_cast<float>(xs[i + 1] - xs[i]),
+                   static_cast<float>(ys[j + 1] - ys[j])};
+      // Cells in a row that meet are one rectangle.
+      if (!b.rects.empty() && b.rects.back().y == r.y && b.rects.back().h == r.h && b.rects.back().x + b.rects.back().w == r.x)
+        b.rects.back().w += r.w;
+      else
+        b.rects.push_back(r);
+    }
+  return b;
+}
+
+void GlRenderer::plan_interface(const DrawList& list, int width, int height) {
   ui_stats_ = {};
   ui_quads_.clear();
   ui_painter_->set_marks({});
@@ -1325,7 +1367,8 @@ void GlRenderer::plan_interface(const DrawList& list) {
       }
   }
   ui_textures_.set_plain(white_);
-  ui_quads_ = plan_ui(list.ui, text_, ui_textures_, ui_options_, &ui_stats_);
+  const UiBackdrop under = backdrop(list, width, height);
+  ui_quads_ = plan_ui(list.ui, text_, ui_textures_, ui_options_, &ui_stats_, &under);
   ui_painter_->set_marks(ui_hiding_quads(ui_quads_));
 }
 

@@ -87,7 +87,8 @@ class GlRenderer {
   bool is_textured(TextureId id) const;
   void draw_items(const CameraFrame& f, const std::vector<DrawItem>& items);
   void draw_post(const PostPlan& plan, const PostEffects& effects);
-  void plan_interface(const DrawList& list);
+  void plan_interface(const DrawList& list, int width, int height);
+  UiBackdrop backdrop(const DrawList& list, int width, int height) const;
   void hide_under_interface(const CameraFrame& f);
   void draw_ui();
   GLuint gl_texture(TextureId id) const;

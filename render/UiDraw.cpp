@@ -83,7 +83,17 @@ class Planner {
  public:
   Planner(TextEngine& text, const UiTextureTable& textures, const UiPlanOptions& o) : text_(text), textures_(textures), opt_(o) {}
 
-  std::vector<UiQuadOut> run(const std::vector<UiCommand>& commands, UiPlanStats* stats) {
+  std::vector<UiQuadOut> run(const std::vector<UiCommand>& commands, UiPlanStats* stats, const UiBackdrop* backdrop) {
+    // The backdrop comes first, as solid rectangles that are only composed with, never drawn.
+    if (backdrop && opt_.flatten && solid(backdrop->color.a))
+      for (const Rect& r : backdrop->rects) {
+        Item it;
+        it.plain = true;
+        it.box = {r.x, r.y, r.x + r.w, r.y + r.h};
+        it.color = backdrop->color;
+        if (!it.box.empty()) items_.push_back(it);
+      }
+    backdrop_items_ = static_cast<int>(items_.size());
     for (const UiCommand& cmd : commands) {
       if (auto* q = std::get_if<UiQuad>(&cmd)) add_quad(*q);
       else if (auto* t = std::get_if<UiText>(&cmd)) add_text(*t);
@@ -107,7 +117,7 @@ class Planner {
       out = compose();
     }
     if (stats) {
-      for (const Item& it : items_) stats->pixels_in += it.box.area();
+      for (size_t i = static_cast<size_t>(backdrop_items_); i < items_.size(); ++i) stats->pixels_in += items_[i].box.area();
       for (const UiQuadOut& q : out) stats->pixels_out += meet(bounds(q), clip_box(q)).area();
       stats->quads = static_cast<int>(out.size());
     }
@@ -119,6 +129,7 @@ class Planner {
   const UiTextureTable& textures_;
   UiPlanOptions opt_;
   std::vector<Item> items_;
+  int backdrop_items_ = 0;  // the first items: what lies under the interface
   std::vector<Rect> clips_;
 
   static Box clip_box(const UiQuadOut& q) {
@@ -485,6 +496,7 @@ class Planner {
     if (static_cast<double>(xs.size()) * static_cast<double>(ys.size()) > kMaxRegions) {
       for (int i : plains) {
         const Item& it = items_[static_cast<size_t>(i)];
+        if (i < backdrop_items_) continue;
         UiQuadOut q;
         set_rect(q, it.box);
         q.color = it.color;
@@ -526,8 +538,9 @@ class Planner {
         cell.clear();
         Stack s;
         int last = -1;
+        // A stack of backdrop alone is there already.
         auto flush = [&] {
-          if (last >= 0 && !invisible(1 - s.keep)) cell.push_back({2 * last, s});
+          if (last >= backdrop_items_ && !invisible(1 - s.keep)) cell.push_back({2 * last, s});
           s = Stack{};
           last = -1;
         };
@@ -689,8 +702,8 @@ const UiTextureCells* UiTextureTable::find(uint32_t id) const {
 }
 
 std::vector<UiQuadOut> plan_ui(const std::vector<UiCommand>& commands, TextEngine& text, const UiTextureTable& textures,
-                               const UiPlanOptions& options, UiPlanStats* stats) {
-  return Planner(text, textures, options).run(commands, stats);
+                               const UiPlanOptions& options, UiPlanStats* stats, const UiBackdrop* backdrop) {
+  return Planner(text, textures, options).run(commands, stats, backdrop);
 }
 
 std::vector<UiQuadOut> ui_hiding_quads(const std::vector<UiQuadOut>& plan) {

@@ -77,9 +77,18 @@ struct UiPlanStats {
   int quads = 0;
 };
 
+// What is known to lie under the interface: rectangles of one opaque colour (the frame's
+// background where no camera draws). Translucent rectangles over it are composed with it
+// and drawn unblended; the backdrop itself is not drawn again.
+struct UiBackdrop {
+  Color color;
+  std::vector<Rect> rects;  // screen pixels, y down, not overlapping
+};
+
 // The quads to draw, in order. `text` lays out UiText commands.
 std::vector<UiQuadOut> plan_ui(const std::vector<UiCommand>& commands, TextEngine& text, const UiTextureTable& textures,
-                               const UiPlanOptions& options = {}, UiPlanStats* stats = nullptr);
+                               const UiPlanOptions& options = {}, UiPlanStats* stats = nullptr,
+                               const UiBackdrop* backdrop = nullptr);
 
 // The quads of a plan that replace every pixel they cover: unblended, not pie-filled, cut
 // to their clip. Whatever is drawn there before the interface never shows, so the cameras

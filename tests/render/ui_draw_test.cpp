@@ -206,6 +206,53 @@ TEST_F(UiPlanTest, HiddenDrawsAreLeftOutAndTheRestKeepTheirBlending) {
   }
 }
 
+// Over a backdrop of one known colour, translucent panels become opaque quads of the colour
+// they blend to there, the backdrop is not drawn again, and the picture stays the same.
+TEST_F(UiPlanTest, TranslucentPanelsOverTheBackdropAreComposedWithIt) {
+  UiBackdrop under;
+  under.color = Color{0.05f, 0.05f, 0.05f, 1};
+  under.rects = {{0, 0, 60, 120}, {100, 0, 60, 120}};  // the middle is someone else's (a camera's)
+  DrawList d;
+  d.quad({10, 10, 140, 40}, Color{0.2f, 0.3f, 0.1f, 0.6f});    // across the backdrop and the middle
+  d.quad({20, 60, 30, 30}, Color{0.9f, 0.8f, 0.7f, 0.5f});     // inside the backdrop only
+  d.text({10, 60, 120, 30}, "Moose", 20, Color{1, 1, 1, 1});   // text splits the stack it crosses
+  d.quad({110, 70, 30, 30}, Color{1, 1, 1, 1}, kPicture);
+  d.quad({0, 95, 160, 20}, Color{0, 0, 0, 0.3f});
+
+  auto with_backdrop = [&](const std::vector<UiQuadOut>& quads) {
+    Canvas c(160, 120, picture_);
+    for (const Rect& r : under.rects) {
+      UiQuadOut q;
+      q.corners[0] = {r.x, r.y};
+      q.corners[1] = {r.x + r.w, r.y};
+      q.corners[2] = {r.x + r.w, r.y + r.h};
+      q.corners[3] = {r.x, r.y + r.h};
+      q.color = under.color;
+      q.blend = false;
+      c.paint({q});
+    }
+    c.paint(quads);
+    return c;
+  };
+  const std::vector<UiQuadOut> planned = plan_ui(d.ui, *text_, *table_, {}, nullptr, &under);
+  EXPECT_LE(with_backdrop(planned).max_diff(with_backdrop(plan(d, false))), 1e-4f);
+
+  // What covers a point: whether any quad does, and blended or not.
+  auto cover = [&](float x, float y, bool& blended) {
+    bool any = false;
+    for (const UiQuadOut& q : planned)
+      if (Canvas::inside(q, x, y)) {
+        any = true;
+        blended = q.blend;
+      }
+    return any;
+  };
+  bool blended = false;
+  EXPECT_TRUE(cover(30, 20, blended) && !blended) << "the panel over the backdrop is opaque there";
+  EXPECT_TRUE(cover(80, 20, blended) && blended) << "over the camera it lets the camera through";
+  EXPECT_FALSE(cover(5, 55, blended)) << "the bare backdrop is drawn again";
+}
+
 // Text inside a translucent panel is drawn above it, tinted; text reaching past the panel's
 // edge stays below it.
 TEST_F(UiPlanTest, TextInsideATranslucentPanelIsTintedAndDrawnAbove) {
@@ -518,6 +565,38 @@ TEST_F(UiDrawGlTest, OpaqueInterfaceHidesTheWorldOnlyWhereItCovers) {
     std::vector<uint8_t> hidden = frame(scene(1, blur));
     std::vector<uint8_t> traced = frame(scene(0.996f, blur));
     EXPECT_LE(max_diff(hidden, traced), 2) << "blur " << blur;
+  }
+}
+
+// Where no camera draws, the frame keeps its background under the interface: a camera in
+// the bottom left quarter, a translucent panel across the frame.
+TEST_F(UiDrawGlTest, APanelOverTheBackgroundAndOverACameraBlendsWithEach) {
+  DrawList d;
+  d.background = Color{0.6f, 0.1f, 0.1f, 1};
+  CameraView cam;
+  cam.clear = ClearMode::Color;
+  cam.clear_color = Color{0.1f, 0.3f, 0.8f, 1};
+  cam.viewport_w = cam.viewport_h = 0.5f;
+  d.cameras.push_back(cam);
+  d.quad({0, 0, 200, 150}, Color{1, 1, 1, 0.4f});
+  std::vector<uint8_t> px = frame(d);
+  auto at = [&](int x, int y) { return &px[static_cast<size_t>((y * 200 + x) * 4)]; };
+  auto blend = [](float dst) { return (1.0f * 0.4f + dst * 0.6f) * 255; };
+  struct Case {
+    const char* where;
+    int x, y;
+    Color under;
+  };
+  const Case cases[] = {
+      {"over the camera", 40, 120, cam.clear_color},
+      {"above the camera", 40, 30, d.background},
+      {"right of the camera", 160, 120, d.background},
+      {"the camera's corner", 99, 75, cam.clear_color},
+      {"just past it", 100, 74, d.background},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(at(c.x, c.y)[0], blend(c.under.r), 1.5f) << c.where;
+    EXPECT_NEAR(at(c.x, c.y)[2], blend(c.under.b), 1.5f) << c.where;
   }
 }
 
