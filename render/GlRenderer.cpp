@@ -340,6 +340,7 @@ bool GlRenderer::init(std::string* error) {
     }
   }
   if (!(P.sky.id = build(shaders::sky_vert, shaders::sky_frag, "sky"))) return false;
+  sky_clouds_bake_ = std::async(std::launch::async, &GlRenderer::bake_sky_clouds);
   ui_painter_ = std::make_unique<UiPainter>();
   if (!ui_painter_->init(error)) return false;
   skinned_ = std::make_unique<SkinnedPass>();
@@ -1001,6 +1002,30 @@ void GlRenderer::opaque_pass(const CameraFrame& f) {
   skinned_->draw(f);
 }
 
+// The cloud layer's texels a side: fine enough for the second octave's detail across it.
+constexpr int kSkyCloudsSize = 1024;
+
+std::vector<uint8_t> GlRenderer::bake_sky_clouds() {
+  Image8 noise;
+  make_procedural_texture("noise", noise);
+  Image8 layer = bake_cloud_layer(noise, kSkyCloudsSize);
+  // Every level, largest first, each the average of the four texels below it.
+  std::vector<uint8_t> out(static_cast<size_t>(layer.width) * static_cast<size_t>(layer.height));
+  for (size_t i = 0; i < out.size(); ++i) out[i] = layer.rgba[i * 4];
+  size_t from = 0;
+  for (int size = kSkyCloudsSize / 2; size >= 1; size /= 2) {
+    const size_t to = out.size(), wide = static_cast<size_t>(size) * 2;
+    out.resize(to + static_cast<size_t>(size) * static_cast<size_t>(size));
+    for (size_t y = 0; y < static_cast<size_t>(size); ++y)
+      for (size_t x = 0; x < static_cast<size_t>(size); ++x) {
+        const uint8_t* a = &out[from + 2 * y * wide + 2 * x];
+        out[to + y * static_cast<size_t>(size) + x] = static_cast<uint8_t>((a[0] + a[1] + a[wide] + a[wide + 1] + 2) / 4);
+      }
+    from = to;
+  }
+  return out;
+}
+
 // Cells of the sky's region, in pixels: small enough to follow the horizon closely, big
 // enough that they cost next to nothing to work out.
 constexpr int kSkyCell = 16;
@@ -1045,13 +1070,17 @@ void GlRenderer::sky_pass(const CameraFrame& f) {
   gl::Uniform1i(S.noise, 0);
   gl::Uniform1f(S.reach, kCloudReach);
   if (!sky_clouds_) {
-    Image8 noise;
-    make_procedural_texture("noise", noise);
-    // Fine enough for the second octave's detail across the whole layer.
-    Image8 layer = bake_cloud_layer(noise, 1024);
-    std::vector<uint8_t> red(static_cast<size_t>(layer.width) * static_cast<size_t>(layer.height));
-    for (size_t i = 0; i < red.size(); ++i) red[i] = layer.rgba[i * 4];
-    sky_clouds_ = make_texture(layer.width, layer.height, GL_R8, GL_RED, red.data(), false, true);
+    // Baked aside, with its smaller copies, since the renderer was made: a tenth of a
+    // second of work that would otherwise stall the first frame with a sky.
+    const std::vector<uint8_t> levels = sky_clouds_bake_.valid() ? sky_clouds_bake_.get() : bake_sky_clouds();
+    sky_clouds_ = make_texture(kSkyCloudsSize, kSkyCloudsSize, GL_R8, GL_RED, levels.data(), false, false);
+    size_t at = static_cast<size_t>(kSkyCloudsSize) * kSkyCloudsSize;
+    int level = 1;
+    for (int size = kSkyCloudsSize / 2; size >= 1; size /= 2, ++level) {
+      gl::TexImage2D(GL_TEXTURE_2D, level, GL_R8, size, size, 0, GL_RED, GL_UNSIGNED_BYTE, &levels[at]);
+      at += static_cast<size_t>(size) * static_cast<size_t>(size);
+    }
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
   }
   gl::BindTexture(GL_TEXTURE_2D, sky_clouds_);
   gl::DepthFunc(GL_LEQUAL);

@@ -3,6 +3,7 @@
 // the interface on top. Everything lands in an offscreen frame first, so screenshots read
 // the same pixels whether or not a window shows them.
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -131,6 +132,8 @@ class GlRenderer {
   uint64_t camera_serial_ = 0;   // counts cameras drawn, to know which programs hold whose uniforms
   GLuint bound_mesh_program_ = 0;
   GLuint sky_clouds_ = 0;        // the sky's cloud layer, made on first use
+  std::future<std::vector<uint8_t>> sky_clouds_bake_;  // its texels, baked aside from the start
+  static std::vector<uint8_t> bake_sky_clouds();
   GLuint instance_vbo_ = 0;      // copies' matrices for instanced draws
   std::vector<float> instance_data_;
   GLuint sky_vao_ = 0, sky_vbo_ = 0;  // the sky's cells, rebuilt for every camera
