@@ -135,19 +135,10 @@ float Corridor::ground_height(dtPolyRef ref, const float* at, float fallback, co
   return height;
 }
 
-void WallSegments::reset() {
-  dtVset(center_, FLT_MAX, FLT_MAX, FLT_MAX);
-  count_ = 0;
-}
-
-void WallSegments::update(dtPolyRef ref, const float* pos, float range, const dtNavMeshQuery& query,
-                          const dtQueryFilter* filter) {
-  count_ = 0;
-  if (!ref) {
-    dtVset(center_, FLT_MAX, FLT_MAX, FLT_MAX);
-    return;
-  }
-  dtVcopy(center_, pos);
+int WallSegments::update(dtPolyRef ref, const float* pos, float range, const dtNavMeshQuery& query,
+                         const dtQueryFilter* filter) {
+  int count = 0;
+  if (!ref) return 0;
   constexpr int kMaxPolys = 16, kMaxSegsPerPoly = DT_VERTS_PER_POLYGON * 3;
   dtPolyRef polys[kMaxPolys];
   int npolys = 0;
@@ -163,8 +154,8 @@ void WallSegments::update(dtPolyRef ref, const float* pos, float range, const dt
       const float d = dtDistancePtSegSqr2D(pos, s, s + 3, t);
       if (d > dtSqr(range)) continue;
       // Nearest first; past the last of a full list, dropped.
-      if (count_ == kMax && d >= dist[kMax - 1]) continue;
-      int at = count_ < kMax ? count_ : kMax - 1;
+      if (count == kMax && d >= dist[kMax - 1]) continue;
+      int at = count < kMax ? count : kMax - 1;
       while (at > 0 && dist[at - 1] > d) {
         dist[at] = dist[at - 1];
         std::memcpy(segs_[at], segs_[at - 1], sizeof(segs_[at]));
@@ -173,9 +164,10 @@ void WallSegments::update(dtPolyRef ref, const float* pos, float range, const dt
       dist[at] = d;
       const float flat[4] = {s[0], s[2], s[3], s[5]};
       std::memcpy(segs_[at], flat, sizeof(segs_[at]));
-      count_ = std::min(count_ + 1, kMax);
+      count = std::min(count + 1, kMax);
     }
   }
+  return count;
 }
 
 }  // namespace tl::nav_detail

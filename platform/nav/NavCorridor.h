@@ -51,24 +51,21 @@ class Corridor {
 };
 
 // The nearest walls within an agent's look-out range, nearest first, kept on the ground
-// plane (steering round them needs no heights).
+// plane (steering round them needs no heights). How many there are, and where they were
+// gathered, the agent keeps with what it reads on every update.
 class WallSegments {
  public:
   static constexpr int kMax = 8;
 
-  void reset();
-  void update(dtPolyRef ref, const float* pos, float range, const dtNavMeshQuery& query, const dtQueryFilter* filter);
-  const float* center() const { return center_; }
-  int count() const { return count_; }
-  // Ends at the height of the centre.
-  void segment(int i, float* a, float* b) const {
-    a[0] = segs_[i][0], a[1] = center_[1], a[2] = segs_[i][1];
-    b[0] = segs_[i][2], b[1] = center_[1], b[2] = segs_[i][3];
+  // Gathers the walls around `pos`; returns how many were kept.
+  int update(dtPolyRef ref, const float* pos, float range, const dtNavMeshQuery& query, const dtQueryFilter* filter);
+  // Ends at height y.
+  void segment(int i, float y, float* a, float* b) const {
+    a[0] = segs_[i][0], a[1] = y, a[2] = segs_[i][1];
+    b[0] = segs_[i][2], b[1] = y, b[2] = segs_[i][3];
   }
 
  private:
-  float center_[3];
-  int count_ = 0;
   float segs_[kMax][4];  // x, z of each end
 };
 

@@ -79,6 +79,7 @@ struct Slot {
   NavAgentParams params;
   Vec3 position;  // kept while disabled
   Vec3 destination;
+  dtPathQueueRef queue_ref = DT_PATHQ_INVALID;  // while its full plan is under way
 };
 
 // Per agent, by crowd index: what the neighbours read of it, and where the rest is. One
@@ -118,19 +119,20 @@ struct alignas(64) Cold {
   Target target = Target::None;
   bool replan = false;  // the request keeps what it can of the current path
   uint8_t ncorners = 0;  // at the last update
+  uint8_t nwalls = 0;
   float remaining = 0;
   float stopping = 0;
   dtPolyRef target_ref = 0;
   float target_pos[3] = {0, 0, 0};
   float replan_time = 0;
   float topology_time = 0;
-  dtPathQueueRef queue_ref = DT_PATHQ_INVALID;
   float max_speed = 0;
   float max_accel = 0;
   float desired_speed = 0;
   uint32_t slot = 0;
-  alignas(64) Corridor corridor;
-  WallSegments boundary;
+  float walls_at[2] = {FLT_MAX, FLT_MAX};  // where the walls were gathered, on the ground plane
+  Corridor corridor;
+  WallSegments walls;
 };
 
 static_assert(offsetof(Cold, corridor) == 64, "the fields read on every update fill one cache line");
@@ -330,14 +332,13 @@ struct NavCrowd::Impl {
     free_cold.pop_back();
     Cold& c = cold[ci];
     c.corridor.reset(ref, fp(on_mesh));
-    c.boundary.reset();
+    forget_walls(c);
     c.ncorners = 0;
     c.target = Target::None;
     c.replan = false;
     c.target_ref = 0;
     dtVset(c.target_pos, 0, 0, 0);
     c.replan_time = c.topology_time = 0;
-    c.queue_ref = DT_PATHQ_INVALID;
     c.desired_speed = 0;
     c.slot = slot;
     Body h{};
@@ -373,6 +374,12 @@ struct NavCrowd::Impl {
     idx(s) = -1;
   }
 
+  // The walls are gathered afresh at the next update.
+  static void forget_walls(Cold& c) {
+    c.walls_at[0] = c.walls_at[1] = FLT_MAX;
+    c.nwalls = 0;
+  }
+
   void set_final_approach(const Slot& s, Body& h, Cold& c, bool on) {
     if (c.final_approach == on) return;
     c.final_approach = on;
@@ -383,7 +390,6 @@ struct NavCrowd::Impl {
     const bool listed = c.target == Target::Requesting || c.target == Target::Queued || c.target == Target::Planning;
     c.target_ref = ref;
     dtVcopy(c.target_pos, pos);
-    c.queue_ref = DT_PATHQ_INVALID;
     c.replan = replan;
     c.target = Target::Requesting;
     if (!listed) requests.push_back(c.slot);
@@ -393,7 +399,6 @@ struct NavCrowd::Impl {
     c.target = Target::None;
     c.target_ref = 0;
     dtVset(c.target_pos, 0, 0, 0);
-    c.queue_ref = DT_PATHQ_INVALID;
     c.replan = false;
     dtVset(h.dvel, 0, 0, 0);
   }
@@ -479,7 +484,7 @@ struct NavCrowd::Impl {
       nfound = 1;
     }
     c.corridor.set(end, found, nfound);
-    c.boundary.reset();
+    forget_walls(c);
     if (found[nfound - 1] == c.target_ref) {
       c.target = Target::Valid;
       c.replan_time = 0;
@@ -489,14 +494,14 @@ struct NavCrowd::Impl {
   }
 
   // Puts a full plan in front of what the agent walked meanwhile.
-  void take_plan(Cold& c) {
+  void take_plan(Slot& s, Cold& c) {
     const dtPolyRef* path = c.corridor.path();
     const int npath = c.corridor.count();
     float target[3];
     dtVcopy(target, c.target_pos);
     int nres = 0;
-    const dtStatus st = path_queue.getPathResult(c.queue_ref, path_buf, &nres, kPathResult);
-    c.queue_ref = DT_PATHQ_INVALID;
+    const dtStatus st = path_queue.getPathResult(s.queue_ref, path_buf, &nres, kPathResult);
+    s.queue_ref = DT_PATHQ_INVALID;
     // The plan starts where the guess ended; the agent walked on along the guess since.
     bool valid = !dtStatusFailed(st) && nres > 0 && npath > 0 && path[npath - 1] == path_buf[0];
     if (valid && npath > 1) {
@@ -521,7 +526,7 @@ struct NavCrowd::Impl {
     }
     if (valid) {
       c.corridor.set(target, path_buf, nres);
-      c.boundary.reset();
+      forget_walls(c);
       c.target = Target::Valid;
     } else {
       c.target = Target::Failed;
@@ -554,9 +559,9 @@ struct NavCrowd::Impl {
       if (idx(s) < 0) continue;
       Cold& c = cold_of(s);
       if (c.target != Target::Queued) continue;
-      c.queue_ref = path_queue.request(c.corridor.last(), c.target_ref, c.corridor.target(), c.target_pos,
+      s.queue_ref = path_queue.request(c.corridor.last(), c.target_ref, c.corridor.target(), c.target_pos,
                                        filter);
-      if (c.queue_ref != DT_PATHQ_INVALID) {
+      if (s.queue_ref != DT_PATHQ_INVALID) {
         c.target = Target::Planning;
         ++in_flight;
       }
@@ -567,13 +572,13 @@ struct NavCrowd::Impl {
       if (idx(s) < 0) continue;
       Cold& c = cold_of(s);
       if (c.target != Target::Planning) continue;
-      const dtStatus st = path_queue.getRequestStatus(c.queue_ref);
+      const dtStatus st = path_queue.getRequestStatus(s.queue_ref);
       if (dtStatusFailed(st)) {
-        c.queue_ref = DT_PATHQ_INVALID;
+        s.queue_ref = DT_PATHQ_INVALID;
         c.target = c.ncorners ? Target::Valid : Target::Failed;
         c.replan_time = 0;
       } else if (dtStatusSucceed(st)) {
-        take_plan(c);
+        take_plan(s, c);
       }
     }
     std::erase_if(requests, [&](uint32_t slot) {
@@ -612,8 +617,11 @@ struct NavCrowd::Impl {
 
     // Walls: refreshed once the agent has gone a quarter of its look-out range.
     const float range = query_range(h.radius);
-    if (dtVdist2DSqr(h.pos, c.boundary.center()) > dtSqr(range * 0.25f))
-      c.boundary.update(c.corridor.first(), h.pos, range, *query, filter);
+    if (dtSqr(h.pos[0] - c.walls_at[0]) + dtSqr(h.pos[2] - c.walls_at[1]) > dtSqr(range * 0.25f)) {
+      c.nwalls = static_cast<uint8_t>(c.walls.update(c.corridor.first(), h.pos, range, *query, filter));
+      c.walls_at[0] = h.pos[0];
+      c.walls_at[1] = h.pos[2];
+    }
 
     // Neighbours, as they stood.
     uint16_t neis[kMaxNeighbours];
@@ -679,9 +687,9 @@ struct NavCrowd::Impl {
         const Body& p = was[neis[m]];
         avoidance->addCircle(p.pos, p.radius, p.vel, p.dvel);
       }
-      for (int m = 0; m < c.boundary.count(); ++m) {
+      for (int m = 0; m < c.nwalls; ++m) {
         float a[3], b[3];
-        c.boundary.segment(m, a, b);
+        c.walls.segment(m, h.pos[1], a, b);
         if (dtTriArea2D(h.pos, a, b) < 0.0f) continue;
         avoidance->addSegment(a, b);
       }
