@@ -270,6 +270,7 @@ struct NavCrowd::Impl {
   std::vector<Body> bodies[2];
   std::vector<uint32_t> cells[2];  // the ground cell of each body
   int cur = 0;
+  bool backwards = false;
   std::vector<std::pair<uint32_t, uint32_t>> order;
   std::unique_ptr<Cold[]> cold;
   std::vector<uint32_t> free_cold;
@@ -822,7 +823,13 @@ struct NavCrowd::Impl {
     bodies[1 - cur].resize(n);
     cells[1 - cur].resize(n);
     float topology_wait = 0;
-    for (int k = 0; k < n; ++k) step(static_cast<int>(order[k].second), k, dt, &topology_slot, &topology_wait);
+    // Back and forth on alternate updates: what the last update read last is then read
+    // first, while the cache still holds it.
+    backwards = !backwards;
+    for (int visit = 0; visit < n; ++visit) {
+      const int k = backwards ? n - 1 - visit : visit;
+      step(static_cast<int>(order[k].second), k, dt, &topology_slot, &topology_wait);
+    }
     cur = 1 - cur;
   }
 };
