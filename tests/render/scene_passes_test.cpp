@@ -241,5 +241,57 @@ TEST_F(ScenePassTest, ACameraOverTheWorldDrawsAllOfItsMeshesOverIt) {
   EXPECT_GT(p.at(x, y)[2], 150) << "the particle shows over the wall";
 }
 
+// A camera drawn later that paints all of its viewport hides what an earlier one would
+// draw there, which so skips it; everywhere else, and under later cameras that keep what
+// is below them or are drawn first, the earlier camera's picture must stay whole.
+TEST_F(ScenePassTest, CamerasLeaveOutOnlyWhatALaterCameraPaintsOver) {
+  auto wall = std::make_shared<MeshData>(meshgen::box({40, 40, 0.1f}, Color{0.9f, 0.1f, 0.1f, 1}));
+  struct Case {
+    const char* what;
+    ClearMode inset_clear;
+    float inset_depth;
+    bool inset_first_in_list;
+    bool inset_shows;  // its blue, else the wall's red inside its viewport
+  };
+  const Case cases[] = {
+      {"drawn later, clearing to a colour", ClearMode::Color, 1, false, true},
+      {"drawn later, with a sky", ClearMode::Sky, 1, false, true},
+      {"drawn later, keeping what is below", ClearMode::DepthOnly, 1, false, false},
+      {"drawn first by its depth", ClearMode::Color, -1, false, false},
+      {"drawn first, at the same depth but earlier in the list", ClearMode::Color, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    CameraView main = camera();
+    CameraView inset = camera();
+    inset.clear = c.inset_clear;
+    inset.clear_color = Color{0.1f, 0.1f, 0.9f, 1};
+    inset.depth = c.inset_depth;
+    inset.viewport_x = inset.viewport_y = 0.3f;
+    inset.viewport_w = inset.viewport_h = 0.4f;
+    inset.culling_mask = 1u << 5;  // sees nothing but its background
+    DrawList list;
+    list.sky.top = list.sky.horizon = list.sky.ground = inset.clear_color;
+    list.sky.clouds = 0;
+    list.cameras = c.inset_first_in_list ? std::vector<CameraView>{inset, main} : std::vector<CameraView>{main, inset};
+    MeshInstance w{wall, Mat4::trs({0, 0, 3}, Quat::identity(), Vec3::one()), {}};
+    w.material.unlit = true;
+    list.meshes = {w};
+    Picture p = draw(list);
+    // Inside the inset, and the pixels just round it (top row first in the picture).
+    const int x0 = static_cast<int>(std::lround(0.3f * W)), x1 = static_cast<int>(std::lround(0.7f * W));
+    const int y0 = H - static_cast<int>(std::lround(0.7f * H)), y1 = H - static_cast<int>(std::lround(0.3f * H));
+    const uint8_t* mid = p.at((x0 + x1) / 2, (y0 + y1) / 2);
+    if (c.inset_shows) {
+      EXPECT_GT(mid[2], 180) << c.what;
+      EXPECT_LT(mid[0], 60) << c.what;
+    } else {
+      EXPECT_GT(mid[0], 180) << c.what << ": the wall shows inside the inset's viewport";
+    }
+    for (auto [x, y] : {std::pair{x0 - 1, (y0 + y1) / 2}, std::pair{x1, (y0 + y1) / 2}, std::pair{(x0 + x1) / 2, y0 - 1},
+                        std::pair{(x0 + x1) / 2, y1}})
+      EXPECT_GT(p.at(x, y)[0], 180) << c.what << ": the wall next to the inset at " << x << "," << y;
+  }
+}
+
 }  // namespace
 }  // namespace tl
