@@ -17,22 +17,197 @@ void Corridor::reset(dtPolyRef ref, const float* pos) {
   npath_ = ref ? 1 : 0;
   detail_hint_ = 0;
   ground_ref_ = 0;
+  start_ref_ = ref;
+  end_ref_ = 0;
 }
 
 void Corridor::set(const float* target, const dtPolyRef* path, int npath) {
   dtVcopy(target_, target);
+  end_ref_ = 0;
   npath_ = std::clamp(npath, 0, kCapacity);
   std::memmove(path_, path, sizeof(dtPolyRef) * static_cast<size_t>(npath_));
 }
 
-int Corridor::find_corners(float* verts, unsigned char* flags, dtPolyRef* polys, int max_corners,
-                           const dtNavMeshQuery& query) const {
+namespace {
+
+// The edge crossed from one polygon to the next, as seen walking from `from`; an off-mesh
+// link is crossed at its end point.
+bool portal_between(dtPolyRef from, dtPolyRef to, const dtNavMesh& nav, float* left, float* right,
+                    unsigned char* to_type) {
+  const dtMeshTile *ftile = nullptr, *ttile = nullptr;
+  const dtPoly *fpoly = nullptr, *tpoly = nullptr;
+  if (dtStatusFailed(nav.getTileAndPolyByRef(from, &ftile, &fpoly)) ||
+      dtStatusFailed(nav.getTileAndPolyByRef(to, &ttile, &tpoly)))
+    return false;
+  const dtLink* link = nullptr;
+  for (unsigned int k = fpoly->firstLink; k != DT_NULL_LINK; k = ftile->links[k].next)
+    if (ftile->links[k].ref == to) {
+      link = &ftile->links[k];
+      break;
+    }
+  if (!link) return false;
+  *to_type = tpoly->getType();
+  const bool off_from = fpoly->getType() == DT_POLYTYPE_OFFMESH_CONNECTION;
+  if (off_from || tpoly->getType() == DT_POLYTYPE_OFFMESH_CONNECTION) {
+    const dtMeshTile* tile = off_from ? ftile : ttile;
+    const dtPoly* poly = off_from ? fpoly : tpoly;
+    const dtPolyRef other = off_from ? to : from;
+    for (unsigned int k = poly->firstLink; k != DT_NULL_LINK; k = tile->links[k].next)
+      if (tile->links[k].ref == other) {
+        const float* v = &tile->verts[poly->verts[tile->links[k].edge] * 3];
+        dtVcopy(left, v);
+        dtVcopy(right, v);
+        return true;
+      }
+    return false;
+  }
+  const float* v0 = &ftile->verts[fpoly->verts[link->edge] * 3];
+  const float* v1 = &ftile->verts[fpoly->verts[(link->edge + 1) % fpoly->vertCount] * 3];
+  dtVcopy(left, v0);
+  dtVcopy(right, v1);
+  // Across a tile border only the part of the edge both tiles share is open.
+  if (link->side != 0xff && (link->bmin != 0 || link->bmax != 255)) {
+    dtVlerp(left, v0, v1, link->bmin / 255.0f);
+    dtVlerp(right, v0, v1, link->bmax / 255.0f);
+  }
+  return true;
+}
+
+}  // namespace
+
+int Corridor::update_portals(int want, const dtNavMesh& nav) {
+  // The agent moves on along the kept portals, or a shortcut or new plan keeps some of them.
+  int from = 0;
+  while (from < nportals_ && portal_refs_[from] != path_[0]) ++from;
+  int i = 0;
+  for (; i < want; ++i) {
+    const int j = from + i;
+    if (j >= nportals_ || portal_refs_[j] != path_[i] || portal_refs_[j + 1] != path_[i + 1]) break;
+    if (j != i) {
+      portals_[i] = portals_[j];
+      portal_refs_[i] = portal_refs_[j];
+    }
+  }
+  portal_refs_[i] = path_[i];
+  for (; i < want; ++i) {
+    Portal& p = portals_[i];
+    if (!portal_between(path_[i], path_[i + 1], nav, p.left, p.right, &p.to_type)) break;
+    portal_refs_[i + 1] = path_[i + 1];
+  }
+  nportals_ = i;
+  return i;
+}
+
+// The funnel: the string from the agent is pulled tight through the portals in turn, and each
+// place it bends round a portal end is a corner. Gives what Detour's straight path does.
+int Corridor::pull_string(const float* start, int nportals, const float* end, unsigned char end_flags,
+                          dtPolyRef end_ref, float* verts, unsigned char* flags, dtPolyRef* polys,
+                          int max_corners) const {
   int n = 0;
-  if (!npath_) return 0;
+  // False once the list is full or has reached the end.
+  auto append = [&](const float* p, unsigned char f, dtPolyRef ref) {
+    if (n > 0 && dtVequal(&verts[(n - 1) * 3], p)) {
+      flags[n - 1] = f;
+      polys[n - 1] = ref;
+      return true;
+    }
+    dtVcopy(&verts[n * 3], p);
+    flags[n] = f;
+    polys[n] = ref;
+    ++n;
+    return n < max_corners && f != DT_STRAIGHTPATH_END;
+  };
+  if (!append(start, DT_STRAIGHTPATH_START, path_[0])) return n;
+  if (nportals > 0) {
+    float apex[3], left[3], right[3];
+    dtVcopy(apex, start);
+    dtVcopy(left, start);
+    dtVcopy(right, start);
+    int apex_at = 0, left_at = 0, right_at = 0;
+    unsigned char left_type = 0, right_type = 0;
+    dtPolyRef left_ref = path_[0], right_ref = path_[0];
+    auto corner_flags = [](dtPolyRef ref, unsigned char type) -> unsigned char {
+      if (!ref) return DT_STRAIGHTPATH_END;
+      return type == DT_POLYTYPE_OFFMESH_CONNECTION ? DT_STRAIGHTPATH_OFFMESH_CONNECTION : 0;
+    };
+    for (int i = 0; i <= nportals; ++i) {
+      const float *l = end, *r = end;
+      unsigned char to_type = DT_POLYTYPE_GROUND;
+      if (i < nportals) {
+        l = portals_[i].left;
+        r = portals_[i].right;
+        to_type = portals_[i].to_type;
+        // Standing on the first portal: it is no bend.
+        float t;
+        if (i == 0 && dtDistancePtSegSqr2D(apex, l, r, t) < dtSqr(0.001f)) continue;
+      }
+      const dtPolyRef to_ref = i < nportals ? path_[i + 1] : 0;
+      if (dtTriArea2D(apex, right, r) <= 0.0f) {
+        if (dtVequal(apex, right) || dtTriArea2D(apex, left, r) > 0.0f) {
+          dtVcopy(right, r);
+          right_ref = to_ref;
+          right_type = to_type;
+          right_at = i;
+        } else {
+          // The right side crossed over the left: the left end is a corner.
+          dtVcopy(apex, left);
+          apex_at = left_at;
+          if (!append(apex, corner_flags(left_ref, left_type), left_ref)) return n;
+          dtVcopy(left, apex);
+          dtVcopy(right, apex);
+          left_at = right_at = apex_at;
+          i = apex_at;
+          continue;
+        }
+      }
+      if (dtTriArea2D(apex, left, l) >= 0.0f) {
+        if (dtVequal(apex, left) || dtTriArea2D(apex, right, l) < 0.0f) {
+          dtVcopy(left, l);
+          left_ref = to_ref;
+          left_type = to_type;
+          left_at = i;
+        } else {
+          dtVcopy(apex, right);
+          apex_at = right_at;
+          if (!append(apex, corner_flags(right_ref, right_type), right_ref)) return n;
+          dtVcopy(left, apex);
+          dtVcopy(right, apex);
+          left_at = right_at = apex_at;
+          i = apex_at;
+          continue;
+        }
+      }
+    }
+  }
+  append(end, end_flags, end_ref);
+  return n;
+}
+
+int Corridor::find_corners(float* verts, unsigned char* flags, dtPolyRef* polys, int max_corners,
+                           const dtNavMeshQuery& query) {
+  int n = 0;
+  if (!npath_ || max_corners <= 0) return 0;
+  const dtNavMesh& nav = *query.getAttachedNavMesh();
   // Steering needs the next turns only; a long corridor's far end is left alone, so the
   // update does not read the mesh all the way along it.
   const int ahead = std::min(npath_, kCornerLookAhead);
-  query.findStraightPath(pos_, target_, path_, ahead, verts, flags, polys, &n, max_corners);
+  const int held = update_portals(ahead - 1, nav);
+  // Moving along the mesh keeps the agent on its first polygon; otherwise it is brought onto it.
+  float start[3];
+  if (path_[0] == start_ref_)
+    dtVcopy(start, pos_);
+  else if (dtStatusFailed(query.closestPointOnPolyBoundary(path_[0], pos_, start)))
+    return 0;
+  // The target brought onto the last polygon looked at, once for as long as both hold.
+  const dtPolyRef last = path_[held];
+  if (end_ref_ != last) {
+    if (dtStatusFailed(query.closestPointOnPolyBoundary(last, target_, end_))) return 0;
+    end_ref_ = last;
+  }
+  // A portal the mesh has not got (a corridor gone stale) ends the way there.
+  const bool whole = held == ahead - 1;
+  n = pull_string(start, held, end_, whole ? DT_STRAIGHTPATH_END : 0, whole ? 0 : last, verts, flags, polys,
+                  max_corners);
   if (ahead < npath_ && n > 0) flags[n - 1] &= static_cast<unsigned char>(~DT_STRAIGHTPATH_END);
   // A corner the agent already stands on is no corner to steer for.
   int skip = 0;
@@ -83,6 +258,7 @@ bool Corridor::move_position(const float* to, const dtNavMeshQuery& query, const
   if (dtStatusFailed(query.moveAlongSurface(path_[0], pos_, to, filter, result, visited, &nvisited, kMaxVisited)))
     return false;
   npath_ = dtMergeCorridorStartMoved(path_, npath_, kCapacity, visited, nvisited);
+  start_ref_ = path_[0];
   result[1] = ground_height(path_[0], result, pos_[1], *query.getAttachedNavMesh());
   dtVcopy(pos_, result);
   return true;

@@ -20,8 +20,10 @@ class Corridor {
   // further than kCornerLookAhead polygons; the last is flagged DT_STRAIGHTPATH_END only when
   // it is the end of the corridor.
   static constexpr int kCornerLookAhead = 12;
+  // The portal edges on the way are taken from the mesh once and kept while the corridor
+  // still runs through them, so an update mostly reads no mesh for its corners.
   int find_corners(float* verts, unsigned char* flags, dtPolyRef* polys, int max_corners,
-                   const dtNavMeshQuery& query) const;
+                   const dtNavMeshQuery& query);
   // Skips ahead when `next` is in plain sight within `range`.
   void optimize_visibility(const float* next, float range, const dtNavMeshQuery& query, const dtQueryFilter* filter);
   // A short search for a better way through the next few polygons.
@@ -38,6 +40,11 @@ class Corridor {
 
  private:
   float ground_height(dtPolyRef ref, const float* at, float fallback, const dtNavMesh& nav);
+  // Brings the kept portals in line with the corridor's first `want`; returns how many hold.
+  int update_portals(int want, const dtNavMesh& nav);
+  // The string pulled from the agent through the kept portals to `end`.
+  int pull_string(const float* start, int nportals, const float* end, unsigned char end_flags, dtPolyRef end_ref,
+                  float* verts, unsigned char* flags, dtPolyRef* polys, int max_corners) const;
 
   float pos_[3] = {0, 0, 0};
   float target_[3] = {0, 0, 0};
@@ -47,6 +54,18 @@ class Corridor {
   dtPolyRef ground_ref_ = 0;
   float ground_[9];
   int detail_hint_ = 0;
+  // Portal i leads from portal_refs_[i] to portal_refs_[i + 1]: its left and right ends.
+  struct Portal {
+    float left[3], right[3];
+    unsigned char to_type;
+  };
+  int nportals_ = 0;
+  dtPolyRef start_ref_ = 0;  // the polygon pos_ is known to lie on
+  dtPolyRef portal_refs_[kCornerLookAhead];
+  Portal portals_[kCornerLookAhead - 1];
+  // The target clamped to the last polygon looked at, while the target and that polygon hold.
+  dtPolyRef end_ref_ = 0;
+  float end_[3];
   dtPolyRef path_[kCapacity];
 };
 

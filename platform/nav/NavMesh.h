@@ -54,6 +54,7 @@ class NavMesh {
  private:
   friend class NavMeshBuilder;
   friend class NavCrowd;
+  friend struct NavMeshDetour;  // tests that hold our own queries against Detour's
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
