@@ -85,18 +85,45 @@ int Corridor::update_portals(int want, const dtNavMesh& nav) {
     if (j >= nportals_ || portal_refs_[j] != path_[i] || portal_refs_[j + 1] != path_[i + 1]) break;
     if (j != i) {
       portals_[i] = portals_[j];
+      portal_types_[i] = portal_types_[j];
+      portal_heights_[i][0] = portal_heights_[j][0];
+      portal_heights_[i][1] = portal_heights_[j][1];
       portal_refs_[i] = portal_refs_[j];
     }
   }
   portal_refs_[i] = path_[i];
   for (; i < want; ++i) {
-    Portal& p = portals_[i];
-    if (!portal_between(path_[i], path_[i + 1], nav, p.left, p.right, &p.to_type)) break;
+    float left[3], right[3];
+    if (!portal_between(path_[i], path_[i + 1], nav, left, right, &portal_types_[i])) break;
+    portals_[i] = {left[0], left[2], right[0], right[2]};
+    portal_heights_[i][0] = left[1];
+    portal_heights_[i][1] = right[1];
     portal_refs_[i + 1] = path_[i + 1];
   }
   nportals_ = i;
   return i;
 }
+
+namespace {
+
+// A point the funnel works with: on the ground plane, its height looked up only when needed.
+struct FlatPoint {
+  float x, z;
+  const float* y;
+};
+
+float tri_area(const FlatPoint& a, const FlatPoint& b, const FlatPoint& c) {
+  return (c.x - a.x) * (b.z - a.z) - (b.x - a.x) * (c.z - a.z);
+}
+
+// As dtVequal: within 1/16384 m.
+bool same_point(const FlatPoint& a, const FlatPoint& b) {
+  constexpr float kThr = (1.0f / 16384.0f) * (1.0f / 16384.0f);
+  const float d2 = dtSqr(a.x - b.x) + dtSqr(a.z - b.z);
+  return d2 < kThr && d2 + dtSqr(*a.y - *b.y) < kThr;
+}
+
+}  // namespace
 
 // The funnel: the string from the agent is pulled tight through the portals in turn, and each
 // place it bends round a portal end is a corner. Gives what Detour's straight path does.
@@ -105,24 +132,26 @@ int Corridor::pull_string(const float* start, int nportals, const float* end, un
                           int max_corners) const {
   int n = 0;
   // False once the list is full or has reached the end.
-  auto append = [&](const float* p, unsigned char f, dtPolyRef ref) {
-    if (n > 0 && dtVequal(&verts[(n - 1) * 3], p)) {
-      flags[n - 1] = f;
-      polys[n - 1] = ref;
-      return true;
+  auto append = [&](const FlatPoint& p, unsigned char f, dtPolyRef ref) {
+    if (n > 0) {
+      const float* last = &verts[(n - 1) * 3];
+      if (same_point({last[0], last[2], &last[1]}, p)) {
+        flags[n - 1] = f;
+        polys[n - 1] = ref;
+        return true;
+      }
     }
-    dtVcopy(&verts[n * 3], p);
+    dtVset(&verts[n * 3], p.x, *p.y, p.z);
     flags[n] = f;
     polys[n] = ref;
     ++n;
     return n < max_corners && f != DT_STRAIGHTPATH_END;
   };
-  if (!append(start, DT_STRAIGHTPATH_START, path_[0])) return n;
+  const FlatPoint from{start[0], start[2], &start[1]};
+  if (!append(from, DT_STRAIGHTPATH_START, path_[0])) return n;
   if (nportals > 0) {
-    float apex[3], left[3], right[3];
-    dtVcopy(apex, start);
-    dtVcopy(left, start);
-    dtVcopy(right, start);
+    const FlatPoint to_end{end[0], end[2], &end[1]};
+    FlatPoint apex = from, left = from, right = from;
     int apex_at = 0, left_at = 0, right_at = 0;
     unsigned char left_type = 0, right_type = 0;
     dtPolyRef left_ref = path_[0], right_ref = path_[0];
@@ -131,47 +160,49 @@ int Corridor::pull_string(const float* start, int nportals, const float* end, un
       return type == DT_POLYTYPE_OFFMESH_CONNECTION ? DT_STRAIGHTPATH_OFFMESH_CONNECTION : 0;
     };
     for (int i = 0; i <= nportals; ++i) {
-      const float *l = end, *r = end;
+      FlatPoint l = to_end, r = to_end;
       unsigned char to_type = DT_POLYTYPE_GROUND;
       if (i < nportals) {
-        l = portals_[i].left;
-        r = portals_[i].right;
-        to_type = portals_[i].to_type;
+        const PortalEnds& p = portals_[i];
+        l = {p.lx, p.lz, &portal_heights_[i][0]};
+        r = {p.rx, p.rz, &portal_heights_[i][1]};
+        to_type = portal_types_[i];
         // Standing on the first portal: it is no bend.
-        float t;
-        if (i == 0 && dtDistancePtSegSqr2D(apex, l, r, t) < dtSqr(0.001f)) continue;
+        if (i == 0) {
+          const float a[3] = {apex.x, 0, apex.z}, pl[3] = {l.x, 0, l.z}, pr[3] = {r.x, 0, r.z};
+          float t;
+          if (dtDistancePtSegSqr2D(a, pl, pr, t) < dtSqr(0.001f)) continue;
+        }
       }
       const dtPolyRef to_ref = i < nportals ? path_[i + 1] : 0;
-      if (dtTriArea2D(apex, right, r) <= 0.0f) {
-        if (dtVequal(apex, right) || dtTriArea2D(apex, left, r) > 0.0f) {
-          dtVcopy(right, r);
+      if (tri_area(apex, right, r) <= 0.0f) {
+        if (same_point(apex, right) || tri_area(apex, left, r) > 0.0f) {
+          right = r;
           right_ref = to_ref;
           right_type = to_type;
           right_at = i;
         } else {
           // The right side crossed over the left: the left end is a corner.
-          dtVcopy(apex, left);
+          apex = left;
           apex_at = left_at;
           if (!append(apex, corner_flags(left_ref, left_type), left_ref)) return n;
-          dtVcopy(left, apex);
-          dtVcopy(right, apex);
+          left = right = apex;
           left_at = right_at = apex_at;
           i = apex_at;
           continue;
         }
       }
-      if (dtTriArea2D(apex, left, l) >= 0.0f) {
-        if (dtVequal(apex, left) || dtTriArea2D(apex, right, l) < 0.0f) {
-          dtVcopy(left, l);
+      if (tri_area(apex, left, l) >= 0.0f) {
+        if (same_point(apex, left) || tri_area(apex, right, l) < 0.0f) {
+          left = l;
           left_ref = to_ref;
           left_type = to_type;
           left_at = i;
         } else {
-          dtVcopy(apex, right);
+          apex = right;
           apex_at = right_at;
           if (!append(apex, corner_flags(right_ref, right_type), right_ref)) return n;
-          dtVcopy(left, apex);
-          dtVcopy(right, apex);
+          left = right = apex;
           left_at = right_at = apex_at;
           i = apex_at;
           continue;
@@ -179,7 +210,7 @@ int Corridor::pull_string(const float* start, int nportals, const float* end, un
       }
     }
   }
-  append(end, end_flags, end_ref);
+  append({end[0], end[2], &end[1]}, end_flags, end_ref);
   return n;
 }
 

@@ -54,15 +54,17 @@ class Corridor {
   dtPolyRef ground_ref_ = 0;
   float ground_[9];
   int detail_hint_ = 0;
-  // Portal i leads from portal_refs_[i] to portal_refs_[i + 1]: its left and right ends.
-  struct Portal {
-    float left[3], right[3];
-    unsigned char to_type;
+  // Portal i leads from portal_refs_[i] to portal_refs_[i + 1]. The funnel works on the ground
+  // plane, so the ends' heights sit apart and are read only for the corners it finds.
+  struct PortalEnds {
+    float lx, lz, rx, rz;
   };
   int nportals_ = 0;
   dtPolyRef start_ref_ = 0;  // the polygon pos_ is known to lie on
   dtPolyRef portal_refs_[kCornerLookAhead];
-  Portal portals_[kCornerLookAhead - 1];
+  PortalEnds portals_[kCornerLookAhead - 1];
+  unsigned char portal_types_[kCornerLookAhead - 1];  // of the polygon each leads to
+  float portal_heights_[kCornerLookAhead - 1][2];     // left, right
   // The target clamped to the last polygon looked at, while the target and that polygon hold.
   dtPolyRef end_ref_ = 0;
   float end_[3];
