@@ -19,13 +19,19 @@ void Corridor::reset(dtPolyRef ref, const float* pos) {
   ground_ref_ = 0;
   start_ref_ = ref;
   end_ref_ = 0;
+  nportals_ = 0;
+  path_changed();
 }
 
 void Corridor::set(const float* target, const dtPolyRef* path, int npath) {
   dtVcopy(target_, target);
   end_ref_ = 0;
+  dtPolyRef before[kCornerLookAhead];
+  remember_front(before);
   npath_ = std::clamp(npath, 0, kCapacity);
   std::memmove(path_, path, sizeof(dtPolyRef) * static_cast<size_t>(npath_));
+  keep_portals(before);
+  path_changed();
 }
 
 namespace {
@@ -75,33 +81,39 @@ bool portal_between(dtPolyRef from, dtPolyRef to, const dtNavMesh& nav, float* l
 
 }  // namespace
 
-int Corridor::update_portals(int want, const dtNavMesh& nav) {
-  // The agent moves on along the kept portals, or a shortcut or new plan keeps some of them.
+void Corridor::keep_portals(const dtPolyRef* before) {
+  // Mostly the agent has moved on along the path, or a shortcut kept its first polygon.
   int from = 0;
-  while (from < nportals_ && portal_refs_[from] != path_[0]) ++from;
+  while (from < nportals_ && before[from] != path_[0]) ++from;
   int i = 0;
-  for (; i < want; ++i) {
+  uint32_t offmesh = 0;
+  for (; from + i < nportals_ && i + 1 < npath_; ++i) {
     const int j = from + i;
-    if (j >= nportals_ || portal_refs_[j] != path_[i] || portal_refs_[j + 1] != path_[i + 1]) break;
+    if (before[j] != path_[i] || before[j + 1] != path_[i + 1]) break;
     if (j != i) {
       portals_[i] = portals_[j];
-      portal_types_[i] = portal_types_[j];
       portal_heights_[i][0] = portal_heights_[j][0];
       portal_heights_[i][1] = portal_heights_[j][1];
-      portal_refs_[i] = portal_refs_[j];
     }
+    offmesh |= (offmesh_ >> j & 1u) << i;
   }
-  portal_refs_[i] = path_[i];
-  for (; i < want; ++i) {
+  nportals_ = i;
+  offmesh_ = offmesh;
+}
+
+int Corridor::update_portals(int want, const dtNavMesh& nav) {
+  for (int i = nportals_; i < want; ++i) {
     float left[3], right[3];
-    if (!portal_between(path_[i], path_[i + 1], nav, left, right, &portal_types_[i])) break;
+    unsigned char type = 0;
+    if (!portal_between(path_[i], path_[i + 1], nav, left, right, &type)) return i;
     portals_[i] = {left[0], left[2], right[0], right[2]};
     portal_heights_[i][0] = left[1];
     portal_heights_[i][1] = right[1];
-    portal_refs_[i + 1] = path_[i + 1];
+    const uint32_t bit = 1u << i;
+    offmesh_ = type == DT_POLYTYPE_OFFMESH_CONNECTION ? offmesh_ | bit : offmesh_ & ~bit;
+    nportals_ = i + 1;
   }
-  nportals_ = i;
-  return i;
+  return std::min(nportals_, want);
 }
 
 namespace {
@@ -166,7 +178,7 @@ int Corridor::pull_string(const float* start, int nportals, const float* end, un
         const PortalEnds& p = portals_[i];
         l = {p.lx, p.lz, &portal_heights_[i][0]};
         r = {p.rx, p.rz, &portal_heights_[i][1]};
-        to_type = portal_types_[i];
+        to_type = offmesh_ >> i & 1u ? DT_POLYTYPE_OFFMESH_CONNECTION : DT_POLYTYPE_GROUND;
         // Standing on the first portal: it is no bend.
         if (i == 0) {
           const float a[3] = {apex.x, 0, apex.z}, pl[3] = {l.x, 0, l.z}, pr[3] = {r.x, 0, r.z};
@@ -266,7 +278,13 @@ void Corridor::optimize_visibility(const float* next, float range, const dtNavMe
   float t = 0, normal[3];
   int nres = 0;
   query.raycast(path_[0], pos_, goal, filter, &t, normal, res, &nres, kMaxRes);
-  if (nres > 1 && t > 0.99f) npath_ = dtMergeCorridorStartShortcut(path_, npath_, kCapacity, res, nres);
+  if (nres > 1 && t > 0.99f) {
+    dtPolyRef before[kCornerLookAhead];
+    remember_front(before);
+    npath_ = dtMergeCorridorStartShortcut(path_, npath_, kCapacity, res, nres);
+    keep_portals(before);
+    path_changed();
+  }
 }
 
 void Corridor::optimize_topology(dtNavMeshQuery& query, const dtQueryFilter* filter) {
@@ -276,8 +294,13 @@ void Corridor::optimize_topology(dtNavMeshQuery& query, const dtQueryFilter* fil
   int nres = 0;
   query.initSlicedFindPath(path_[0], path_[npath_ - 1], pos_, target_, filter);
   query.updateSlicedFindPath(kMaxIter, nullptr);
-  if (dtStatusSucceed(query.finalizeSlicedFindPathPartial(path_, npath_, res, &nres, kMaxRes)) && nres > 0)
+  if (dtStatusSucceed(query.finalizeSlicedFindPathPartial(path_, npath_, res, &nres, kMaxRes)) && nres > 0) {
+    dtPolyRef before[kCornerLookAhead];
+    remember_front(before);
     npath_ = dtMergeCorridorStartShortcut(path_, npath_, kCapacity, res, nres);
+    keep_portals(before);
+    path_changed();
+  }
 }
 
 bool Corridor::move_position(const float* to, const dtNavMeshQuery& query, const dtQueryFilter* filter) {
@@ -288,8 +311,12 @@ bool Corridor::move_position(const float* to, const dtNavMeshQuery& query, const
   int nvisited = 0;
   if (dtStatusFailed(query.moveAlongSurface(path_[0], pos_, to, filter, result, visited, &nvisited, kMaxVisited)))
     return false;
+  dtPolyRef before[kCornerLookAhead];
+  remember_front(before);
   npath_ = dtMergeCorridorStartMoved(path_, npath_, kCapacity, visited, nvisited);
+  keep_portals(before);
   start_ref_ = path_[0];
+  path_changed();
   result[1] = ground_height(path_[0], result, pos_[1], *query.getAttachedNavMesh());
   dtVcopy(pos_, result);
   return true;

@@ -36,39 +36,51 @@ class Corridor {
   const dtPolyRef* path() const { return path_; }
   int count() const { return npath_; }
   dtPolyRef first() const { return npath_ ? path_[0] : 0; }
-  dtPolyRef last() const { return npath_ ? path_[npath_ - 1] : 0; }
+  dtPolyRef last() const { return last_; }
 
  private:
   float ground_height(dtPolyRef ref, const float* at, float fallback, const dtNavMesh& nav);
-  // Brings the kept portals in line with the corridor's first `want`; returns how many hold.
+  // Keeps the portals that still join the same two polygons after the path changed from
+  // `before` (its first polygons), moved to where those polygons now are.
+  void keep_portals(const dtPolyRef* before);
+  // Takes the portals still missing among the first `want` from the mesh; returns how many hold.
   int update_portals(int want, const dtNavMesh& nav);
   // The string pulled from the agent through the kept portals to `end`.
   int pull_string(const float* start, int nportals, const float* end, unsigned char end_flags, dtPolyRef end_ref,
                   float* verts, unsigned char* flags, dtPolyRef* polys, int max_corners) const;
 
-  float pos_[3] = {0, 0, 0};
-  float target_[3] = {0, 0, 0};
+  // The polygons the kept portals join, before the path changes.
+  void remember_front(dtPolyRef* before) const {
+    for (int i = 0; i <= nportals_; ++i) before[i] = path_[i];
+  }
+  // Set after every change of the path.
+  void path_changed() { last_ = npath_ ? path_[npath_ - 1] : 0; }
+
+  // Laid out for the update: what it reads every time first, up to the start of the path;
+  // then the rest of the path, and what the corners need only once they are found.
   int npath_ = 0;
+  int nportals_ = 0;
+  dtPolyRef last_ = 0;
+  dtPolyRef start_ref_ = 0;  // the polygon pos_ is known to lie on
+  // The target clamped to the last polygon looked at, while the target and that polygon hold.
+  dtPolyRef end_ref_ = 0;
+  float pos_[3] = {0, 0, 0};
+  float end_[3];
   // The ground triangle found last time, by its corners and by index in its polygon: an agent
   // mostly stays on it from step to step, and then needs nothing of the mesh to find its height.
   dtPolyRef ground_ref_ = 0;
-  float ground_[9];
   int detail_hint_ = 0;
-  // Portal i leads from portal_refs_[i] to portal_refs_[i + 1]. The funnel works on the ground
-  // plane, so the ends' heights sit apart and are read only for the corners it finds.
+  float ground_[9];
+  // Portal i leads from path_[i] to path_[i + 1], for i < nportals_. The funnel works on the
+  // ground plane, so the ends' heights sit apart and are read only for the corners it finds.
   struct PortalEnds {
     float lx, lz, rx, rz;
   };
-  int nportals_ = 0;
-  dtPolyRef start_ref_ = 0;  // the polygon pos_ is known to lie on
-  dtPolyRef portal_refs_[kCornerLookAhead];
+  uint32_t offmesh_ = 0;  // bit i: portal i leads onto an off-mesh link
   PortalEnds portals_[kCornerLookAhead - 1];
-  unsigned char portal_types_[kCornerLookAhead - 1];  // of the polygon each leads to
-  float portal_heights_[kCornerLookAhead - 1][2];     // left, right
-  // The target clamped to the last polygon looked at, while the target and that polygon hold.
-  dtPolyRef end_ref_ = 0;
-  float end_[3];
   dtPolyRef path_[kCapacity];
+  float portal_heights_[kCornerLookAhead - 1][2];  // left, right
+  float target_[3] = {0, 0, 0};
 };
 
 // The nearest walls within an agent's look-out range, nearest first, kept on the ground

@@ -36,6 +36,7 @@ struct CorridorCase {
   navtest::Soup (*soup)();
   Vec3 from, to;
 };
+void PrintTo(const CorridorCase& c, std::ostream* os) { *os << c.name; }
 
 // Walls from alternate sides: the way snakes left and right through the gaps.
 navtest::Soup zig_zag() {
