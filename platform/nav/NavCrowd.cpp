@@ -103,6 +103,18 @@ uint32_t pack_cell(const float* pos) {
   return x << 16 | z;
 }
 
+// A packed cell's place along a curve through the ground cells, which keeps cells that are
+// close on the ground close along it.
+uint32_t morton(uint32_t cell) {
+  auto spread = [](uint32_t v) {
+    v = (v | (v << 8)) & 0x00ff00ffu;
+    v = (v | (v << 4)) & 0x0f0f0f0fu;
+    v = (v | (v << 2)) & 0x33333333u;
+    return (v | (v << 1)) & 0x55555555u;
+  };
+  return spread(cell >> 16) | spread(cell & 0xffff) << 1;
+}
+
 // The turning points ahead, worked out afresh on every update.
 struct Corners {
   int n = 0;
@@ -234,7 +246,8 @@ class Grid {
     uint32_t index;
     uint32_t cell;
   };
-  size_t hash(uint32_t cell) const { return ((cell >> 16) * 73856093u ^ (cell & 0xffff) * 19349663u) & mask_; }
+  // Along the ground curve, so the cells round an agent sit in few lines of the table.
+  size_t hash(uint32_t cell) const { return morton(cell) & mask_; }
   size_t mask_ = 0;
   std::vector<uint32_t> start_, fill_, bucket_;
   std::vector<Item> items_;
@@ -790,13 +803,7 @@ struct NavCrowd::Impl {
     const std::vector<uint32_t>& at = cells[cur];
     const size_t n = at.size();
     order.resize(n);
-    auto spread = [](uint32_t v) {
-      v = (v | (v << 8)) & 0x00ff00ffu;
-      v = (v | (v << 4)) & 0x0f0f0f0fu;
-      v = (v | (v << 2)) & 0x33333333u;
-      return (v | (v << 1)) & 0x55555555u;
-    };
-    for (size_t i = 0; i < n; ++i) order[i] = {spread(at[i] >> 16) | spread(at[i] & 0xffff) << 1, static_cast<uint32_t>(i)};
+    for (size_t i = 0; i < n; ++i) order[i] = {morton(at[i]), static_cast<uint32_t>(i)};
     for (size_t i = 1; i < n; ++i) {
       const auto item = order[i];
       size_t j = i;
