@@ -783,6 +783,21 @@ void hide_under_later_cameras(const DrawList& list, const CameraView& cam, int v
   if (any) gl::Scissor(vx, vy, vw, vh);
 }
 
+// Whether `cam` is the first camera of the frame and leaves part of it to the background,
+// so the frame was cleared, depth and all, just before it (render()).
+bool first_on_a_cleared_frame(const DrawList& list, const CameraView& cam) {
+  const CameraView* first = list.cameras.data();
+  if (&cam < first || &cam >= first + list.cameras.size()) return false;
+  const size_t me = static_cast<size_t>(&cam - first);
+  for (size_t i = 0; i < list.cameras.size(); ++i) {
+    const CameraView& c = list.cameras[i];
+    if (c.depth < cam.depth || (c.depth == cam.depth && i < me)) return false;
+  }
+  const bool covers = (cam.clear == ClearMode::Sky || cam.clear == ClearMode::Color) && cam.viewport_x <= 0 &&
+                      cam.viewport_y <= 0 && cam.viewport_x + cam.viewport_w >= 1 && cam.viewport_y + cam.viewport_h >= 1;
+  return !covers;
+}
+
 }  // namespace
 
 CameraFrame GlRenderer::begin_camera(const DrawList& list, const CameraView& cam, int vx, int vy, int vw, int vh, GLuint fbo, bool post) {
@@ -801,9 +816,11 @@ CameraFrame GlRenderer::begin_camera(const DrawList& list, const CameraView& cam
   Mat4 view = view_matrix(cam.position, cam.rotation);
   Mat4 proj = projection_matrix(cam.fov, static_cast<float>(vw) / static_cast<float>(vh), n, far);
   Mat4 vp = proj * view;
+  // The sight's view, alone in a frame with a border, needs no second clear of its depth.
+  const bool depth_clear = !(fbo == frame_->fbo && first_on_a_cleared_frame(list, cam));
   switch (cam.clear) {
     case ClearMode::Sky:
-      gl::Clear(GL_DEPTH_BUFFER_BIT);
+      if (depth_clear) gl::Clear(GL_DEPTH_BUFFER_BIT);
       break;
     case ClearMode::Color:
       if (post) {
@@ -813,13 +830,13 @@ CameraFrame GlRenderer::begin_camera(const DrawList& list, const CameraView& cam
         gl::ClearColor(cam.clear_color.r, cam.clear_color.g, cam.clear_color.b, 1);
         gl::Clear(GL_COLOR_BUFFER_BIT);
       }
-      gl::Clear(GL_DEPTH_BUFFER_BIT);
+      if (depth_clear) gl::Clear(GL_DEPTH_BUFFER_BIT);
       break;
     case ClearMode::DepthOnly: {
       // Drawn over what is below (the rifle over the world): its depth is cleared only
       // where it can draw, the rest of the viewport is never tested against it.
       const PixelRect r = drawn_area(list, cam, vp, n, vx, vy, vw, vh);
-      if (!r.empty()) {
+      if (depth_clear && !r.empty()) {
         gl::Scissor(r.x0, r.y0, r.width(), r.height());
         gl::Clear(GL_DEPTH_BUFFER_BIT);
         gl::Scissor(vx, vy, vw, vh);

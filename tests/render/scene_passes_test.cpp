@@ -293,5 +293,57 @@ TEST_F(ScenePassTest, CamerasLeaveOutOnlyWhatALaterCameraPaintsOver) {
   }
 }
 
+// A camera that leaves part of the frame to the background finds the frame's depth cleared
+// for it; frame after frame, what it drew before must never hide what it draws now, nor
+// may a camera over another find the first one's depth.
+TEST_F(ScenePassTest, EachFrameStartsFromClearedDepthWhateverTheCamerasCover) {
+  auto near_wall = std::make_shared<MeshData>(meshgen::box({40, 40, 0.1f}, Color{0.9f, 0.1f, 0.1f, 1}));
+  auto far_block = std::make_shared<MeshData>(meshgen::box({2, 2, 2}, Color{0.1f, 0.9f, 0.1f, 1}));
+  struct Case {
+    const char* what;
+    ClearMode clear;
+    float x, w;     // viewport
+    bool second;    // a full-frame camera drawn first, below this one
+  };
+  const Case cases[] = {
+      {"a sky camera in part of the frame", ClearMode::Sky, 0.2f, 0.6f, false},
+      {"a colour camera in part of the frame", ClearMode::Color, 0.2f, 0.6f, false},
+      {"a camera keeping what is below, over the whole frame", ClearMode::DepthOnly, 0, 1, false},
+      {"a sky camera over the whole frame", ClearMode::Sky, 0, 1, false},
+      {"a sky camera in part of the frame, over another camera", ClearMode::Sky, 0.2f, 0.6f, true},
+  };
+  for (const Case& c : cases) {
+    CameraView cam = camera();
+    cam.clear = c.clear;
+    cam.viewport_x = c.x;
+    cam.viewport_w = c.w;
+    cam.depth = 1;
+    cam.culling_mask = 1u << 3;
+    CameraView below = camera();
+    below.culling_mask = 1u << 4;  // draws the near wall into its own depth
+    auto frame = [&](bool wall) {
+      DrawList list;
+      list.sky.clouds = 0;
+      list.cameras = c.second ? std::vector<CameraView>{below, cam} : std::vector<CameraView>{cam};
+      MeshInstance w{near_wall, Mat4::trs({0, 0, 1}, Quat::identity(), Vec3::one()), {}};
+      w.material.unlit = true;
+      w.layer = c.second ? 4 : 3;
+      MeshInstance b{far_block, Mat4::trs({0, 0, 20}, Quat::identity(), Vec3::one()), {}};
+      b.material.unlit = true;
+      b.layer = 3;
+      if (wall) list.meshes = {w};
+      else list.meshes = {b, w};
+      if (!c.second && !wall) list.meshes = {b};
+      return draw(list);
+    };
+    frame(true);  // leaves near depth all over the camera's view
+    Picture p = frame(false);
+    int x = 0, y = 0;
+    ASSERT_TRUE(project(cam, {0, 0, 19}, x, y)) << c.what;
+    EXPECT_GT(p.at(x, y)[1], 180) << c.what << ": the far block shows";
+    EXPECT_LT(p.at(x, y)[0], 60) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace tl
