@@ -760,20 +760,19 @@ PixelRect drawn_area(const DrawList& list, const CameraView& cam, const Mat4& vp
 
 // Cameras drawn after `cam` that paint every pixel of their viewport (a sky or a colour
 // behind them) hide what `cam` would draw there: the nearest depth there makes its meshes
-// and sky leave those pixels alone. Rounded to pixels as render() places viewports.
+// and sky leave those pixels alone. In whole pixels as render() places viewports.
 void hide_under_later_cameras(const DrawList& list, const CameraView& cam, int vx, int vy, int vw, int vh, int fw, int fh) {
   const CameraView* first = list.cameras.data();
   if (&cam < first || &cam >= first + list.cameras.size()) return;
   const size_t me = static_cast<size_t>(&cam - first);
-  auto px = [](float f, int size) { return static_cast<int>(std::lround(std::clamp(std::isfinite(f) ? f : 0.0f, 0.0f, 1.0f) * static_cast<float>(size))); };
   bool any = false;
   for (size_t i = 0; i < list.cameras.size(); ++i) {
     const CameraView& c = list.cameras[i];
     const bool later = c.depth > cam.depth || (c.depth == cam.depth && i > me);
     // One with effects of its own is left to draw over what it likes.
     if (!later || (c.clear != ClearMode::Sky && c.clear != ClearMode::Color) || c.effects.any()) continue;
-    const int x0 = std::max(px(c.viewport_x, fw), vx), y0 = std::max(px(c.viewport_y, fh), vy);
-    const int x1 = std::min(px(c.viewport_x + c.viewport_w, fw), vx + vw), y1 = std::min(px(c.viewport_y + c.viewport_h, fh), vy + vh);
+    const PixelRect v = viewport_pixels(c, fw, fh);
+    const int x0 = std::max(v.x0, vx), y0 = std::max(v.y0, vy), x1 = std::min(v.x1, vx + vw), y1 = std::min(v.y1, vy + vh);
     if (x1 <= x0 || y1 <= y0) continue;
     gl::Scissor(x0, y0, x1 - x0, y1 - y0);
     const float nearest = 0;
