@@ -14,6 +14,8 @@ namespace tl {
 // every ray through it is sure to meet the ground before the far plane. Rectangles in
 // viewport pixels, y up: runs of cells along a row, and rows with the same run merged.
 // Without usable ground (another layer, the eye off it or below it) the whole viewport.
+// The eye is taken to be above the ground where it stands, as every camera of the game is:
+// from under the ground its culled faces would leave cells without sky.
 std::vector<PixelRect> sky_region(const GroundBound& ground, uint32_t culling_mask, Vec3 eye, const Mat4& inv_viewproj,
                                   int w, int h, int cell);
 
