@@ -1,5 +1,5 @@
 #pragma once
-// What a benchmark needs to draw the real game without a display: a tiny offscreen window for
+// What a benchmark or a test needs to draw the real game without a display: a tiny offscreen window for
 // the GL context, the renderer and its scene view, and an engine with the game's content
 // installed for a screen of the size being measured. Set any device overrides on `dev` before
 // start_offscreen(), since the content may read them as it installs.

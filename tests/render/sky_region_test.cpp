@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/OffscreenGame.h"
 #include "content/gameplay/GameplayTerrain.h"
 #include "content/shooting/RifleTable.h"
 #include "content/tables/LevelTable.h"
@@ -92,31 +93,11 @@ constexpr int W = 320, H = 180;
 
 class SkyRegionScenes : public ::testing::Test {
  protected:
-  struct Game {
-    Engine e;
-    std::unique_ptr<Store> store = Store::in_memory();
-    Device dev;
-    std::unique_ptr<Window> window;
-    std::unique_ptr<GlRenderer> renderer;
-    std::unique_ptr<SceneView> view;
-    std::string error;
-  };
+  using Game = OffscreenGame;
   static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     game_ = new Game;
-    WindowOptions o;
-    o.offscreen = true;
-    o.width = 64;
-    o.height = 64;
-    game_->window = Window::open(o, &game_->error);
-    if (game_->window) game_->renderer = GlRenderer::create(&game_->error);
-    if (!game_->renderer) return;
-    game_->view = std::make_unique<SceneView>(game_->renderer.get());
     game_->dev.set_memory_mb_override(3000);
-    game_->e.screen.width = game_->e.screen.native_width = W;
-    game_->e.screen.height = game_->e.screen.native_height = H;
-    ContentRegistry::install_headless(game_->e, *game_->store, game_->dev);
-    Global_Scripts::reset_for_new_run();
+    if (game_->start_offscreen(W, H)) Global_Scripts::reset_for_new_run();
   }
   static void TearDownTestSuite() {
     delete game_;
