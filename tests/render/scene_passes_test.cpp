@@ -198,7 +198,8 @@ TEST_F(ScenePassTest, ACameraOverTheWorldDrawsAllOfItsMeshesOverIt) {
       // A rod from behind the eye out to 6 m, low on the right: only its far part shows.
       {"from behind the eye", Mat4::trs({0.6f, -0.5f, 2}, Quat::identity(), {0.2f, 0.2f, 8}), {0.6f, -0.5f, 1.5f}},
   };
-  for (const Case& c : cases) {
+  // The world's camera sees the wall; the one over it (layer 5) keeps the picture below.
+  auto wall_and_camera_over = [&] {
     DrawList list;
     CameraView world = camera();
     world.culling_mask = 1u << 0;
@@ -209,10 +210,15 @@ TEST_F(ScenePassTest, ACameraOverTheWorldDrawsAllOfItsMeshesOverIt) {
     list.cameras = {world, over};
     MeshInstance w{wall, Mat4::trs({0, 0, 1}, Quat::identity(), Vec3::one()), {}};
     w.material.unlit = true;
+    list.meshes = {w};
+    return list;
+  };
+  for (const Case& c : cases) {
+    DrawList list = wall_and_camera_over();
     MeshInstance m{block, c.world, {}};
     m.material.unlit = true;
     m.layer = 5;
-    list.meshes = {w, m};
+    list.meshes.push_back(m);
     Picture p = draw(list);
     int x = 0, y = 0;
     ASSERT_TRUE(project(list.cameras[0], c.look_at, x, y)) << c.what;
@@ -220,16 +226,7 @@ TEST_F(ScenePassTest, ACameraOverTheWorldDrawsAllOfItsMeshesOverIt) {
     EXPECT_LT(p.at(x, y)[0], 60) << c.what;
   }
   // Particles of that camera, far from its meshes.
-  DrawList list;
-  CameraView world = camera(), over = camera();
-  world.culling_mask = 1u << 0;
-  over.clear = ClearMode::DepthOnly;
-  over.depth = 1;
-  over.culling_mask = 1u << 5;
-  list.cameras = {world, over};
-  MeshInstance w{wall, Mat4::trs({0, 0, 1}, Quat::identity(), Vec3::one()), {}};
-  w.material.unlit = true;
-  list.meshes = {w};
+  DrawList list = wall_and_camera_over();
   ParticleBatch b;
   b.layer = 5;
   b.texture = 0;
